@@ -1,0 +1,362 @@
+#include "core/api/api_client.h"
+
+#include "core/api/latch.h"
+#include "core/platform/preferences.h"
+#include "core/platform/secret_store.h"
+#include "core/store/local_store.h"
+
+#include <QCoroNetworkReply>
+#include <QCoroSignal>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QNetworkReply>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcApi, "palvio.api")
+
+namespace palvio {
+
+namespace {
+
+const QByteArray kContentType = QByteArrayLiteral("Content-Type");
+const QByteArray kJson = QByteArrayLiteral("application/json");
+
+// The reply's "error" sentence, when it carries a usable one.
+std::optional<QString> errorText(const QJsonObject &reply)
+{
+    const QJsonValue error = reply.value(QLatin1String("error"));
+    if (error.isString() && !error.toString().trimmed().isEmpty())
+        return error.toString();
+    return std::nullopt;
+}
+
+std::optional<QString> tokenOf(const QJsonObject &reply)
+{
+    const QJsonValue token = reply.value(QLatin1String("token"));
+    if (token.isString() && !token.toString().isEmpty())
+        return token.toString();
+    return std::nullopt;
+}
+
+QString jsonText(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply *reply) const
+    {
+        if (reply)
+            reply->deleteLater();
+    }
+};
+
+} // namespace
+
+ApiClient::ApiClient(std::optional<QString> baseUrl, Preferences &preferences,
+                     SecretStore &secrets, QObject *parent)
+    : QObject(parent)
+    , m_baseUrl(std::move(baseUrl))
+    , m_preferences(preferences)
+    , m_secrets(secrets)
+{
+    m_network.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+ApiClient::~ApiClient() = default;
+
+QJsonObject ApiClient::decode(const QByteArray &text)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(text);
+    return doc.isObject() ? doc.object() : QJsonObject();
+}
+
+QList<std::pair<QByteArray, QByteArray>> ApiClient::headers() const
+{
+    QList<std::pair<QByteArray, QByteArray>> list{{kContentType, kJson}};
+    if (m_token)
+        list.append({QByteArrayLiteral("Authorization"), "Bearer " + m_token->toUtf8()});
+    if (m_workspace)
+        list.append({QByteArrayLiteral("x-palvio-workspace"), m_workspace->toUtf8()});
+    return list;
+}
+
+QCoro::Task<ApiClient::Reply> ApiClient::exchange(QByteArray verb, QString path,
+                                                  std::optional<QJsonObject> body, Headers mode,
+                                                  std::optional<std::chrono::milliseconds> limit,
+                                                  bool statusOnly)
+{
+    if (!m_baseUrl)
+        throw TransportError("no usable service address is configured");
+
+    QNetworkRequest request(QUrl(*m_baseUrl + path));
+    switch (mode) {
+    case Headers::common:
+        for (const auto &[name, value] : headers())
+            request.setRawHeader(name, value);
+        break;
+    case Headers::jsonOnly:
+        request.setRawHeader(kContentType, kJson);
+        break;
+    case Headers::none:
+        break;
+    }
+
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
+        body ? m_network.sendCustomRequest(request, verb,
+                                           QJsonDocument(*body).toJson(QJsonDocument::Compact))
+             : m_network.sendCustomRequest(request, verb));
+
+    bool timedOut = false;
+    QTimer limitTimer;
+    if (limit) {
+        limitTimer.setSingleShot(true);
+        limitTimer.setTimerType(Qt::PreciseTimer);
+        QNetworkReply *raw = reply.get();
+        connect(&limitTimer, &QTimer::timeout, raw, [raw, &timedOut] {
+            timedOut = true;
+            raw->abort();
+        });
+        limitTimer.start(*limit);
+    }
+
+    if (statusOnly) {
+        // The status is all we need: stop as soon as the headers are in.
+        Latch headersIn;
+        connect(reply.get(), &QNetworkReply::metaDataChanged, &headersIn, &Latch::release);
+        connect(reply.get(), &QNetworkReply::finished, &headersIn, &Latch::release);
+        if (!reply->isFinished())
+            co_await qCoro(&headersIn, &Latch::released);
+    } else {
+        co_await reply.get();
+    }
+    limitTimer.stop();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (timedOut || !status.isValid()) {
+        const QString why = timedOut ? QStringLiteral("no answer in time") : reply->errorString();
+        throw TransportError(QStringLiteral("%1 %2: %3")
+                                 .arg(QString::fromLatin1(verb), path, why)
+                                 .toStdString());
+    }
+    Reply result;
+    result.status = status.toInt();
+    if (statusOnly) {
+        reply->abort();
+    } else {
+        result.body = reply->readAll();
+    }
+    co_return result;
+}
+
+QCoro::Task<QJsonObject> ApiClient::get(QString path)
+{
+    const Reply reply = co_await exchange(QByteArrayLiteral("GET"), path, std::nullopt, Headers::common);
+    if (reply.status == 401)
+        throw SessionExpired();
+    if (reply.status >= 400)
+        throw ApiException(QStringLiteral("Request failed (%1)").arg(reply.status));
+    co_return decode(reply.body);
+}
+
+QCoro::Task<> ApiClient::patch(QString path, QJsonObject body)
+{
+    const Reply reply = co_await exchange(QByteArrayLiteral("PATCH"), path, body, Headers::common);
+    if (reply.status == 401)
+        throw SessionExpired();
+    if (reply.status >= 400)
+        throw ApiException(
+            errorText(decode(reply.body)).value_or(QStringLiteral("That change was not saved")));
+}
+
+QCoro::Task<QJsonObject> ApiClient::post(QString path, QJsonObject body, QString fallback,
+                                         On401 on401)
+{
+    const Reply reply = co_await exchange(QByteArrayLiteral("POST"), path, body, Headers::common);
+    const QJsonObject decoded = decode(reply.body);
+    if (reply.status == 401 && on401 == On401::expire)
+        throw SessionExpired();
+    if (reply.status >= 400)
+        throw ApiException(errorText(decoded).value_or(fallback));
+    co_return decoded;
+}
+
+QCoro::Task<QJsonObject> ApiClient::remove(QString path, QString fallback, On401 on401)
+{
+    const Reply reply = co_await exchange(QByteArrayLiteral("DELETE"), path, std::nullopt, Headers::common);
+    const QJsonObject decoded = decode(reply.body);
+    if (reply.status == 401 && on401 == On401::expire)
+        throw SessionExpired();
+    if (reply.status >= 400)
+        throw ApiException(errorText(decoded).value_or(fallback));
+    co_return decoded;
+}
+
+QCoro::Task<AppVersion> ApiClient::appVersion()
+{
+    try {
+        const Reply reply = co_await exchange(QByteArrayLiteral("GET"), QStringLiteral("/api/app-version"),
+                                              std::nullopt, Headers::none, m_timings.appVersion);
+        if (reply.status >= 400)
+            co_return AppVersion{};
+        co_return AppVersion::fromJson(decode(reply.body));
+    } catch (const std::exception &e) {
+        qCDebug(lcApi).noquote() << "[ApiClient] version check failed:" << e.what();
+        co_return AppVersion{};
+    }
+}
+
+QCoro::Task<bool> ApiClient::ping()
+{
+    try {
+        const Reply reply = co_await exchange(QByteArrayLiteral("GET"), QStringLiteral("/api/conversations"),
+                                              std::nullopt, Headers::common, m_timings.ping,
+                                              /*statusOnly=*/true);
+        co_return reply.status != 401;
+    } catch (const std::exception &e) {
+        // Unreachable is not refused: the stored session stays and the app opens on its cache.
+        qCInfo(lcApi).noquote() << "[ApiClient] session probe did not reach the service:"
+                                << e.what();
+        co_return true;
+    }
+}
+
+QCoro::Task<bool> ApiClient::restore()
+{
+    const std::optional<QString> token = co_await m_secrets.read(keys::token);
+    const std::optional<QString> staffText = m_preferences.value(keys::staff);
+    if (!token || token->isEmpty() || !staffText)
+        co_return false;
+
+    m_token = *token;
+    m_workspace = m_preferences.value(keys::workspace);
+
+    const QJsonDocument staffDoc = QJsonDocument::fromJson(staffText->toUtf8());
+    if (!staffDoc.isObject()) {
+        qCInfo(lcApi) << "[ApiClient] stored staff record is unreadable; discarding the session";
+        co_await signOut();
+        co_return false;
+    }
+    m_staff = Staff::fromJson(staffDoc.object());
+    emit credentialsChanged();
+
+    const bool usable = co_await ping();
+    if (!usable)
+        co_await signOut();
+    co_return usable;
+}
+
+QCoro::Task<> ApiClient::signOut()
+{
+    m_token.reset();
+    m_workspace.reset();
+    m_staff.reset();
+    emit credentialsChanged();
+    co_await m_secrets.remove(keys::token);
+    m_preferences.remove(keys::staff);
+}
+
+QCoro::Task<> ApiClient::forgetOnClose()
+{
+    co_await m_secrets.remove(keys::token);
+    m_preferences.remove(keys::staff);
+    m_preferences.remove(keys::workspace);
+}
+
+QCoro::Task<> ApiClient::useWorkspace(QString slug)
+{
+    if (!m_workspace || *m_workspace != slug) {
+        if (const std::shared_ptr<LocalStore> store = m_store)
+            co_await store->clear();
+        m_workspace = slug;
+        emit credentialsChanged();
+    }
+    m_preferences.setValue(keys::workspace, slug);
+}
+
+void ApiClient::cacheStaff(const QJsonObject &staffJson)
+{
+    m_preferences.setValue(keys::staff, jsonText(staffJson));
+}
+
+QCoro::Task<> ApiClient::storeCredentials(QJsonObject reply)
+{
+    const QJsonObject staffJson = reply.value(QLatin1String("staff")).toObject();
+    m_token = tokenOf(reply);
+    m_staff = Staff::fromJson(staffJson);
+    m_preferences.setValue(keys::staff, jsonText(staffJson));
+    emit credentialsChanged();
+
+    if (!co_await m_secrets.write(keys::token, *m_token)) {
+        // Without a secret store the token is never written anywhere else: the session works
+        // now but is not remembered, exactly as with "Remember me" off.
+        qCWarning(lcApi) << "[ApiClient] No usable secret store: this session will not be "
+                            "remembered after the app closes";
+        co_await forgetOnClose();
+    }
+}
+
+QCoro::Task<> ApiClient::signInStrict(QString path, QJsonObject body)
+{
+    const Reply reply = co_await exchange(QByteArrayLiteral("POST"), path, body, Headers::jsonOnly);
+    const QJsonDocument doc = QJsonDocument::fromJson(reply.body);
+    if (!doc.isObject())
+        throw TransportError(QStringLiteral("sign-in reply (%1) is not a JSON object")
+                                 .arg(reply.status)
+                                 .toStdString());
+    const QJsonObject object = doc.object();
+    if (reply.status == 200) {
+        if (!tokenOf(object))
+            throw ApiException(QStringLiteral("The server did not return a session"));
+        co_await storeCredentials(object);
+        co_return;
+    }
+    throw ApiException(errorText(object).value_or(QStringLiteral("Could not sign in")));
+}
+
+QCoro::Task<> ApiClient::signIn(QString identifier, QString password)
+{
+    // Built before the co_await: g++ 12 cannot keep an initializer list across a suspension.
+    QJsonObject body;
+    body.insert(QStringLiteral("email"), identifier);
+    body.insert(QStringLiteral("password"), password);
+    co_await signInStrict(QStringLiteral("/api/auth/admin-login"), body);
+}
+
+QCoro::Task<> ApiClient::signInWithProvider(QString idToken)
+{
+    QJsonObject body;
+    body.insert(QStringLiteral("provider"), QStringLiteral("apple"));
+    body.insert(QStringLiteral("idToken"), idToken);
+    co_await signInStrict(QStringLiteral("/api/auth/provider-login"), body);
+}
+
+QCoro::Task<> ApiClient::requestOtp(QString identifier, bool viaWhatsApp)
+{
+    const QJsonObject body{
+        {QStringLiteral("identifier"), identifier},
+        {QStringLiteral("channel"), viaWhatsApp ? QStringLiteral("whatsapp") : QStringLiteral("email")}};
+    const Reply reply =
+        co_await exchange(QByteArrayLiteral("POST"), QStringLiteral("/api/auth/staff-otp"), body, Headers::jsonOnly);
+    if (reply.status >= 400)
+        throw ApiException(errorText(decode(reply.body))
+                               .value_or(QStringLiteral("The code could not be sent")));
+}
+
+QCoro::Task<> ApiClient::signInWithOtp(QString identifier, QString code)
+{
+    const QJsonObject body{{QStringLiteral("identifier"), identifier},
+                           {QStringLiteral("otp"), code}};
+    const Reply reply = co_await exchange(QByteArrayLiteral("POST"), QStringLiteral("/api/auth/staff-verify-otp"), body,
+                                          Headers::jsonOnly);
+    const QJsonObject object = decode(reply.body);
+    if (reply.status == 200) {
+        if (!tokenOf(object))
+            throw ApiException(QStringLiteral("The server did not return a session"));
+        co_await storeCredentials(object);
+        co_return;
+    }
+    throw ApiException(errorText(object).value_or(QStringLiteral("That code is not valid")));
+}
+
+} // namespace palvio

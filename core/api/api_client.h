@@ -1,0 +1,136 @@
+#pragma once
+
+#include "core/api/api_errors.h"
+#include "core/api/app_version.h"
+#include "core/records/staff.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace palvio {
+
+class LocalStore;
+class Preferences;
+class SecretStore;
+
+// Preference and secret keys of the stored session.
+namespace keys {
+inline const QString token = QStringLiteral("trelmo_token");   // secret store only
+inline const QString staff = QStringLiteral("trelmo_staff");   // preferences
+inline const QString workspace = QStringLiteral("palvio_workspace"); // preferences
+} // namespace keys
+
+// The limits of the two requests that have one. Tests shorten them.
+struct ApiTimings {
+    std::chrono::milliseconds appVersion{8000};
+    std::chrono::milliseconds ping{12000};
+};
+
+// The app's one gateway to the REST service: request conventions, failures, the session's
+// credentials and the sign-in operations. All operations run on the UI thread as coroutines.
+class ApiClient : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool hasSession READ hasSession NOTIFY credentialsChanged)
+    Q_PROPERTY(QString workspace READ workspaceText NOTIFY credentialsChanged)
+
+public:
+    // `baseUrl` is nothing when the configured address was refused; every request then fails as
+    // a transport failure.
+    ApiClient(std::optional<QString> baseUrl, Preferences &preferences, SecretStore &secrets,
+              QObject *parent = nullptr);
+    ~ApiClient() override;
+
+    QString baseUrl() const { return m_baseUrl.value_or(QString()); }
+    void setTimings(ApiTimings timings) { m_timings = timings; }
+
+    // Credentials held in memory.
+    const std::optional<QString> &token() const { return m_token; }
+    const std::optional<Staff> &staff() const { return m_staff; }
+    const std::optional<QString> &workspace() const { return m_workspace; }
+    bool hasSession() const { return m_token.has_value(); }
+    QString workspaceText() const { return m_workspace.value_or(QString()); }
+
+    // The session's local database; attached by the root once it has opened.
+    LocalStore *store() const { return m_store.get(); }
+    void setStore(std::shared_ptr<LocalStore> store) { m_store = std::move(store); }
+    std::shared_ptr<LocalStore> takeStore() { return std::exchange(m_store, nullptr); }
+
+    // Translations already fetched, keyed by message id + ":en".
+    QHash<QString, QString> &translations() { return m_translations; }
+
+    // A JSON object from reply text; anything else gives an empty object. Never fails.
+    static QJsonObject decode(const QByteArray &text);
+    // The common request headers for the current credentials.
+    QList<std::pair<QByteArray, QByteArray>> headers() const;
+
+    // Shared read: 401 -> SessionExpired, >= 400 -> ApiException "Request failed (N)".
+    QCoro::Task<QJsonObject> get(QString path);
+    // Shared PATCH write: 401 -> SessionExpired, >= 400 -> ApiException with the reply's
+    // "error" or "That change was not saved".
+    QCoro::Task<> patch(QString path, QJsonObject body);
+    // The common shape of a POST or DELETE write: below 400 is success and the decoded reply is
+    // given; otherwise ApiException with the reply's "error", else `fallback`. 401 raises
+    // SessionExpired only when asked.
+    enum class On401 { fail, expire };
+    QCoro::Task<QJsonObject> post(QString path, QJsonObject body, QString fallback,
+                                  On401 on401 = On401::fail);
+    QCoro::Task<QJsonObject> remove(QString path, QString fallback, On401 on401 = On401::fail);
+
+    // Never fails: any failure gives all zeros and empty texts.
+    QCoro::Task<AppVersion> appVersion();
+    // False only when the service answered 401.
+    QCoro::Task<bool> ping();
+    // Loads and probes the stored session; true when it is usable.
+    QCoro::Task<bool> restore();
+    QCoro::Task<> signOut();
+    QCoro::Task<> forgetOnClose();
+    QCoro::Task<> useWorkspace(QString slug);
+    void cacheStaff(const QJsonObject &staffJson);
+
+    // Sign-in operations.
+    QCoro::Task<> signIn(QString identifier, QString password);
+    QCoro::Task<> requestOtp(QString identifier, bool viaWhatsApp);
+    QCoro::Task<> signInWithOtp(QString identifier, QString code);
+    QCoro::Task<> signInWithProvider(QString idToken);
+
+    // A finished exchange: the HTTP status and the reply body.
+    struct Reply {
+        int status = 0;
+        QByteArray body;
+    };
+    enum class Headers { common, jsonOnly, none };
+    // Sends one request and gives its reply whatever the status; throws TransportError when no
+    // status arrived (or the limit passed). With `statusOnly` the body is not downloaded.
+    QCoro::Task<Reply> exchange(QByteArray verb, QString path, std::optional<QJsonObject> body,
+                                Headers headers,
+                                std::optional<std::chrono::milliseconds> limit = std::nullopt,
+                                bool statusOnly = false);
+
+signals:
+    void credentialsChanged();
+
+private:
+    QCoro::Task<> storeCredentials(QJsonObject reply);
+    QCoro::Task<> signInStrict(QString path, QJsonObject body);
+
+    std::optional<QString> m_baseUrl;
+    Preferences &m_preferences;
+    SecretStore &m_secrets;
+    QNetworkAccessManager m_network;
+    ApiTimings m_timings;
+
+    std::optional<QString> m_token;
+    std::optional<Staff> m_staff;
+    std::optional<QString> m_workspace;
+    std::shared_ptr<LocalStore> m_store;
+    QHash<QString, QString> m_translations;
+};
+
+} // namespace palvio

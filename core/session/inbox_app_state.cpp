@@ -1,0 +1,253 @@
+#include "core/session/inbox_app_state.h"
+
+#include "core/api/api_client.h"
+#include "core/platform/url_opener.h"
+#include "core/session/appearance.h"
+#include "core/session/session_parts.h"
+#include "core/store/local_store.h"
+
+#include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcRoot, "palvio.session")
+
+namespace palvio {
+
+InboxAppState::InboxAppState(ApiClient &api, Appearance &appearance, SessionParts &parts,
+                             UrlOpener &urls, PackageInfo package, Timings timings, QObject *parent)
+    : QObject(parent)
+    , m_api(api)
+    , m_appearance(appearance)
+    , m_parts(parts)
+    , m_urls(urls)
+    , m_package(std::move(package))
+    , m_timings(timings)
+{
+}
+
+InboxAppState::~InboxAppState()
+{
+    if (m_chat)
+        m_chat->dispose();
+    if (m_calls)
+        m_calls->dispose();
+}
+
+InboxAppState::Screen InboxAppState::chooseScreen(bool restoring, int installedBuild,
+                                                  int minimumBuild, bool signedIn, bool hasChat)
+{
+    if (restoring)
+        return Screen::splash;
+    if (installedBuild > 0 && minimumBuild > 0 && installedBuild < minimumBuild)
+        return Screen::upgrade;
+    if (!signedIn || !hasChat)
+        return Screen::login;
+    return Screen::shell;
+}
+
+InboxAppState::Screen InboxAppState::screen() const
+{
+    return chooseScreen(m_restoring, m_installedBuild, m_version.minimumBuild, m_signedIn,
+                        m_chat != nullptr);
+}
+
+QString InboxAppState::screenName() const
+{
+    switch (screen()) {
+    case Screen::splash:
+        return QStringLiteral("splash");
+    case Screen::upgrade:
+        return QStringLiteral("upgrade");
+    case Screen::login:
+        return QStringLiteral("login");
+    case Screen::shell:
+        break;
+    }
+    return QStringLiteral("shell");
+}
+
+QString InboxAppState::upgradeMessage() const
+{
+    if (!m_version.message.isEmpty())
+        return m_version.message;
+    return QStringLiteral("This version of PalVio is too old to work with the server. Install "
+                          "the latest one to carry on.");
+}
+
+QObject *InboxAppState::chatObject() const
+{
+    return m_chat.get();
+}
+
+QObject *InboxAppState::callsObject() const
+{
+    return m_calls.get();
+}
+
+void InboxAppState::start()
+{
+    // Both run on their own; each guards itself against the root going away.
+    QCoro::connect(restore(), this, [] {});
+    QCoro::connect(checkVersion(), this, [] {});
+}
+
+QCoro::Task<> InboxAppState::restore()
+{
+    QPointer<InboxAppState> self(this);
+    QElapsedTimer shown;
+    shown.start();
+
+    m_appearance.restore();
+    m_parts.pruneOldRecordings();
+    bool usable = false;
+    try {
+        usable = co_await m_api.restore();
+    } catch (const std::exception &e) {
+        qCWarning(lcRoot) << "[Root] restoring the session failed:" << e.what();
+    }
+    if (!self)
+        co_return;
+
+    // The start-up animation stays for at least the floor, however fast the probe was.
+    const auto left = m_timings.splashFloor - std::chrono::milliseconds(shown.elapsed());
+    if (left.count() > 0) {
+        QTimer floor;
+        floor.setSingleShot(true);
+        floor.setTimerType(Qt::PreciseTimer);
+        floor.start(left);
+        co_await floor;
+    }
+    if (!self)
+        co_return;
+
+    m_signedIn = usable;
+    m_restoring = false;
+    if (usable)
+        startSession();
+    emit changed();
+    m_parts.requestNotificationPermission();
+}
+
+QCoro::Task<> InboxAppState::checkVersion()
+{
+    QPointer<InboxAppState> self(this);
+    try {
+        const int installed = m_package.build();
+        const AppVersion version = co_await m_api.appVersion();
+        if (!self)
+            co_return;
+        if (installed == m_installedBuild && version == m_version)
+            co_return;
+        m_installedBuild = installed;
+        m_version = version;
+        emit changed();
+    } catch (const std::exception &e) {
+        qCDebug(lcRoot) << "[Root] version check failed:" << e.what();
+    }
+}
+
+void InboxAppState::startSession()
+{
+    const quint64 session = ++m_session;
+    if (const auto &staff = m_api.staff()) {
+        QPointer<InboxAppState> self(this);
+        QCoro::connect(m_parts.openStore(staff->id), this,
+                       [self, session](std::shared_ptr<LocalStore> store) {
+                           if (!self)
+                               return;
+                           if (session != self->m_session || !self->m_signedIn || self->m_signingOut) {
+                               // The session that asked for it has ended: do not leak it into
+                               // the next one.
+                               if (store)
+                                   QCoro::connect(store->close(), self.data(), [store] {});
+                               return;
+                           }
+                           self->m_api.setStore(store);
+                           if (self->m_chat)
+                               QCoro::connect(self->m_chat->flushOutbox(), self.data(), [] {});
+                       });
+    }
+    m_calls = m_parts.createCalls(m_api);
+    m_chat = m_parts.createChat(m_api, m_calls.get());
+    m_push = m_parts.createPush(m_api, m_calls.get());
+    if (m_push)
+        m_push->start();
+    m_parts.requestNotificationPermission();
+}
+
+void InboxAppState::onSignedIn()
+{
+    if (m_signedIn)
+        return;
+    m_signedIn = true;
+    startSession();
+    emit changed();
+}
+
+QCoro::Task<> InboxAppState::signOut()
+{
+    if (m_signingOut || !m_signedIn)
+        co_return;
+    m_signingOut = true;
+    QPointer<InboxAppState> self(this);
+
+    if (m_push) {
+        std::unique_ptr<SessionPush> push = std::move(m_push);
+        co_await push->stop();
+        if (!self)
+            co_return;
+    }
+    if (std::shared_ptr<LocalStore> store = m_api.takeStore()) {
+        co_await store->clear();
+        co_await store->close();
+        if (!self)
+            co_return;
+    }
+    if (m_chat) {
+        m_chat->dispose();
+        m_chat.reset();
+    }
+    if (m_calls) {
+        m_calls->dispose();
+        m_calls.reset();
+    }
+    co_await m_api.signOut();
+    if (!self)
+        co_return;
+    ++m_session;
+    m_signedIn = false;
+    m_signingOut = false;
+    emit changed();
+    emit signOutFinished();
+}
+
+void InboxAppState::requestSignOut()
+{
+    QCoro::connect(signOut(), this, [] {});
+}
+
+void InboxAppState::openStore()
+{
+    const QUrl url(m_version.storeUrl);
+    if (!m_urls.open(url))
+        qCInfo(lcRoot) << "[Root] the store address could not be opened";
+}
+
+void InboxAppState::onApplicationStateChanged(Qt::ApplicationState state)
+{
+    const bool active = state == Qt::ApplicationActive;
+    // The first activation is the start itself, not a resume.
+    const bool resumed = active && !m_active && m_seenActive;
+    m_active = active;
+    m_seenActive = m_seenActive || active;
+    if (!resumed)
+        return;
+    if (m_chat)
+        QCoro::connect(m_chat->flushOutbox(), this, [] {});
+    QCoro::connect(checkVersion(), this, [] {});
+}
+
+} // namespace palvio

@@ -1,0 +1,486 @@
+// The API client against a real stand-in service process.
+
+#include "core/api/api_client.h"
+#include "core/platform/settings_preferences.h"
+#include "core/store/local_store.h"
+#include "support/dev_service.h"
+#include "support/memory_preferences.h"
+#include "support/memory_secret_store.h"
+#include "support/settle.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace palvio;
+using namespace palvio::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kOwner = QStringLiteral("owner@palvio.test");
+
+QJsonObject headersOf(const QJsonArray &requests)
+{
+    return requests.isEmpty() ? QJsonObject()
+                              : requests.last().toObject().value("headers").toObject();
+}
+
+// Records what the client asks of the local store.
+class RecordingStore final : public LocalStore {
+public:
+    QCoro::Task<> clear() override
+    {
+        ++clears;
+        co_return;
+    }
+    QCoro::Task<> close() override { co_return; }
+    int clears = 0;
+};
+
+} // namespace
+
+class ApiClientTest : public QObject {
+    Q_OBJECT
+
+    DevService m_service;
+    MemoryPreferences m_prefs;
+    MemorySecretStore m_secrets;
+    std::unique_ptr<ApiClient> m_api;
+
+    // A client holding a real session of the owner, made through the sign-in operation.
+    void signInOwner()
+    {
+        const Ending e = settleVoid(m_api->signIn(kOwner, DevService::password));
+        QCOMPARE(e.kind, Ending::ok);
+    }
+
+private slots:
+    void initTestCase() { QVERIFY2(m_service.start(), qPrintable(m_service.error())); }
+
+    void init()
+    {
+        m_service.reset();
+        m_prefs = MemoryPreferences();
+        m_secrets = MemorySecretStore();
+        m_api = std::make_unique<ApiClient>(m_service.baseUrl(), m_prefs, m_secrets);
+        m_api->setTimings({.appVersion = 400ms, .ping = 400ms});
+    }
+
+    void getFailures_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("contentType");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QJsonObject>("value");
+
+        QTest::newRow("503") << 503 << QByteArray(R"({"error":"busy"})") << "application/json"
+                             << int(Ending::api) << "Request failed (503)" << QJsonObject();
+        QTest::newRow("500 with HTML") << 500 << QByteArray("<html><body>Oops</body></html>")
+                                       << "text/html" << int(Ending::api)
+                                       << "Request failed (500)" << QJsonObject();
+        QTest::newRow("401") << 401 << QByteArray(R"({"error":"Unauthorized"})")
+                             << "application/json" << int(Ending::expired) << "" << QJsonObject();
+        QTest::newRow("204 empty") << 204 << QByteArray() << "application/json" << int(Ending::ok)
+                                   << "" << QJsonObject();
+        QTest::newRow("200 array") << 200 << QByteArray("[1,2]") << "application/json"
+                                   << int(Ending::ok) << "" << QJsonObject();
+        QTest::newRow("200 not JSON") << 200 << QByteArray("hello") << "text/plain"
+                                      << int(Ending::ok) << "" << QJsonObject();
+        QTest::newRow("200 object") << 200 << QByteArray(R"({"a":1})") << "application/json"
+                                    << int(Ending::ok) << "" << QJsonObject{{"a", 1}};
+    }
+    void getFailures()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, contentType);
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(QJsonObject, value);
+
+        m_service.fail("/api/probe", status, 1, body, contentType);
+        const auto result = settle(m_api->get("/api/probe"));
+        QCOMPARE(int(result.ending.kind), kind);
+        QCOMPARE(result.ending.text, text);
+        if (kind == Ending::ok)
+            QCOMPARE(*result.value, value);
+    }
+
+    void patchFailures_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("422 with error") << 422 << QByteArray(R"({"error":"Name is required"})")
+                                        << int(Ending::api) << "Name is required";
+        QTest::newRow("422 not JSON") << 422 << QByteArray("Unprocessable") << int(Ending::api)
+                                      << "That change was not saved";
+        QTest::newRow("422 error not text") << 422 << QByteArray(R"({"error":{"x":1}})")
+                                            << int(Ending::api) << "That change was not saved";
+        QTest::newRow("401") << 401 << QByteArray() << int(Ending::expired) << "";
+        QTest::newRow("200") << 200 << QByteArray("ignored") << int(Ending::ok) << "";
+    }
+    void patchFailures()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+
+        m_service.fail("/api/profile", status, 1, body, "application/json", "PATCH");
+        const Ending e = settleVoid(m_api->patch("/api/profile", {{"name", "x"}}));
+        QCOMPARE(int(e.kind), kind);
+        QCOMPARE(e.text, text);
+        const QJsonArray seen = m_service.requests("/api/profile");
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.first().toObject().value("method").toString(), QString("PATCH"));
+        QCOMPARE(QJsonDocument::fromJson(seen.first().toObject().value("body").toString().toUtf8())
+                     .object(),
+                 QJsonObject({{"name", "x"}}));
+    }
+
+    void headersFollowTheCredentials()
+    {
+        // No token, no workspace: only the content type.
+        settle(m_api->get("/api/conversations"));
+        QJsonObject headers = headersOf(m_service.requests("/api/conversations"));
+        QCOMPARE(headers.value("content-type").toString(), QString("application/json"));
+        QVERIFY(!headers.contains("authorization"));
+        QVERIFY(!headers.contains("x-palvio-workspace"));
+
+        signInOwner();
+        settle(m_api->useWorkspace("oman-tours"));
+        const auto list = settle(m_api->get("/api/conversations"));
+        QCOMPARE(list.ending.kind, Ending::ok);
+        QVERIFY(!list.value->value("conversations").toArray().isEmpty());
+        headers = headersOf(m_service.requests("/api/conversations"));
+        QCOMPARE(headers.value("authorization").toString(), "Bearer " + *m_api->token());
+        QCOMPARE(headers.value("x-palvio-workspace").toString(), QString("oman-tours"));
+
+        // Sign-in requests carry only the content type, even while a session is held.
+        QVERIFY(!headersOf(m_service.requests("/api/auth/admin-login")).contains("authorization"));
+        settle(m_api->appVersion());
+        headers = headersOf(m_service.requests("/api/app-version"));
+        QVERIFY(!headers.contains("authorization"));
+        QVERIFY(!headers.contains("x-palvio-workspace"));
+        QVERIFY(!headers.contains("content-type"));
+    }
+
+    void appVersion_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<int>("minimum");
+        QTest::addColumn<int>("latest");
+        QTest::addColumn<QString>("storeUrl");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("fractional minimum")
+            << 200 << QByteArray(R"({"minimumBuild":42.7,"latestBuild":50,"storeUrl":"https://s/x","message":"Please"})")
+            << 0 << 42 << 50 << "https://s/x" << "Please";
+        QTest::newRow("keys absent") << 200 << QByteArray("{}") << 0 << 0 << 0 << "" << "";
+        QTest::newRow("not JSON") << 200 << QByteArray("nope") << 0 << 0 << 0 << "" << "";
+        QTest::newRow("500") << 500 << QByteArray(R"({"minimumBuild":9})") << 0 << 0 << 0 << ""
+                             << "";
+        QTest::newRow("too slow") << 0 << QByteArray() << 1500 << 0 << 0 << "" << "";
+    }
+    void appVersion()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, delayMs);
+        QFETCH(int, minimum);
+        QFETCH(int, latest);
+        QFETCH(QString, storeUrl);
+        QFETCH(QString, message);
+
+        m_service.setAppVersion(77);
+        if (delayMs > 0)
+            m_service.delay("/api/app-version", delayMs);
+        else
+            m_service.fail("/api/app-version", status, 1, body);
+        const auto result = settle(m_api->appVersion());
+        QCOMPARE(result.ending.kind, Ending::ok);
+        QCOMPARE(result.value->minimumBuild, minimum);
+        QCOMPARE(result.value->latestBuild, latest);
+        QCOMPARE(result.value->storeUrl, storeUrl);
+        QCOMPARE(result.value->message, message);
+    }
+
+    void appVersionFromTheService()
+    {
+        m_service.setAppVersion(42, "https://store.example/palvio", "Update please");
+        const auto result = settle(m_api->appVersion());
+        QCOMPARE(result.value->minimumBuild, 42);
+        QCOMPARE(result.value->storeUrl, QString("https://store.example/palvio"));
+    }
+
+    void restoreCases_data()
+    {
+        QTest::addColumn<bool>("storeToken");
+        QTest::addColumn<QString>("staff");
+        QTest::addColumn<bool>("validToken");
+        QTest::addColumn<QString>("service"); // "up", "paused", "down"
+        QTest::addColumn<bool>("restored");
+        QTest::addColumn<bool>("tokenKept");
+        QTest::addColumn<bool>("staffKept");
+
+        const QString staff = R"({"id":"x","name":"Owner","role":"OWNER"})";
+        QTest::newRow("nothing stored") << false << QString() << false << "up" << false << false
+                                        << false;
+        QTest::newRow("token without staff")
+            << true << QString() << true << "up" << false << true << false;
+        QTest::newRow("staff without token")
+            << false << staff << true << "up" << false << false << true;
+        QTest::newRow("staff is an array")
+            << true << "[1,2]" << true << "up" << false << false << false;
+        QTest::newRow("staff is not JSON")
+            << true << "{oops" << true << "up" << false << false << false;
+        QTest::newRow("usable") << true << staff << true << "up" << true << true << true;
+        QTest::newRow("token refused (401)")
+            << true << staff << false << "up" << false << false << false;
+        QTest::newRow("service silent past the limit")
+            << true << staff << true << "paused" << true << true << true;
+        QTest::newRow("service down") << true << staff << true << "down" << true << true << true;
+    }
+    void restoreCases()
+    {
+        QFETCH(bool, storeToken);
+        QFETCH(QString, staff);
+        QFETCH(bool, validToken);
+        QFETCH(QString, service);
+        QFETCH(bool, restored);
+        QFETCH(bool, tokenKept);
+        QFETCH(bool, staffKept);
+
+        if (storeToken)
+            m_secrets.put(keys::token, validToken ? m_service.signInToken(kOwner) : "bogus");
+        if (!staff.isNull())
+            m_prefs.setValue(keys::staff, staff);
+        m_prefs.setValue(keys::workspace, "desert-trails");
+
+        DevService down; // a port nobody listens on once stopped
+        QVERIFY(down.start());
+        const QString downUrl = down.baseUrl();
+        down.stop();
+        ApiClient client(service == "down" ? downUrl : m_service.baseUrl(), m_prefs, m_secrets);
+        client.setTimings({.appVersion = 400ms, .ping = 400ms});
+
+        if (service == "paused")
+            m_service.pause();
+        const auto result = settle(client.restore());
+        if (service == "paused")
+            m_service.resume();
+
+        QCOMPARE(result.ending.kind, Ending::ok);
+        QCOMPARE(*result.value, restored);
+        QCOMPARE(m_secrets.contains(keys::token), tokenKept);
+        QCOMPARE(m_prefs.contains(keys::staff), staffKept);
+        QVERIFY(m_prefs.contains(keys::workspace)); // never removed by restore
+        QCOMPARE(client.hasSession(), restored);
+        if (restored) {
+            QCOMPARE(client.staff()->name, QString("Owner"));
+            QCOMPARE(*client.workspace(), QString("desert-trails"));
+        }
+    }
+
+    void restoreWithoutASecretStore()
+    {
+        m_secrets.put(keys::token, m_service.signInToken(kOwner));
+        m_prefs.setValue(keys::staff, R"({"id":"x"})");
+        m_secrets.available = false;
+        QCOMPARE(*settle(m_api->restore()).value, false);
+        QVERIFY(m_prefs.contains(keys::staff));
+    }
+
+    void passwordSignInStoresTheTokenOnlyAsASecret()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("prefs.ini");
+        SettingsPreferences prefs(file);
+        ApiClient client(m_service.baseUrl(), prefs, m_secrets);
+        QCOMPARE(settleVoid(client.signIn(kOwner, DevService::password)).kind, Ending::ok);
+
+        const QString token = *client.token();
+        QVERIFY(!token.isEmpty());
+        QCOMPARE(m_secrets.value(keys::token), token);
+        QCOMPARE(client.staff()->role, QString("OWNER"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray stored = f.readAll();
+        QVERIFY(stored.contains("trelmo_staff"));
+        QVERIFY(!stored.contains(token.toUtf8()));
+        QVERIFY(!stored.contains("trelmo_token"));
+        QCOMPARE(QJsonDocument::fromJson(prefs.value(keys::staff)->toUtf8())
+                     .object()
+                     .value("email")
+                     .toString(),
+                 kOwner);
+    }
+
+    void signInRefusals_data()
+    {
+        QTest::addColumn<QString>("operation"); // password, code, apple
+        QTest::addColumn<int>("status");        // 0: the service's own answer
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("wrong password") << "password" << 0 << QByteArray() << int(Ending::api)
+                                        << "Wrong email or password";
+        QTest::newRow("password: refusal without error")
+            << "password" << 403 << QByteArray("{}") << int(Ending::api) << "Could not sign in";
+        QTest::newRow("password: 200 without token")
+            << "password" << 200 << QByteArray(R"({"staff":{}})") << int(Ending::api)
+            << "The server did not return a session";
+        QTest::newRow("password: HTML reply") << "password" << 502 << QByteArray("<html>")
+                                              << int(Ending::transport) << "";
+        QTest::newRow("password: 401 is not a session expiry")
+            << "password" << 401 << QByteArray(R"({"error":"No"})") << int(Ending::api) << "No";
+        QTest::newRow("wrong code") << "code" << 0 << QByteArray() << int(Ending::api)
+                                    << "That code is not valid or has expired";
+        QTest::newRow("code: refusal, not JSON")
+            << "code" << 400 << QByteArray("bad") << int(Ending::api) << "That code is not valid";
+        QTest::newRow("code: 200 without token")
+            << "code" << 200 << QByteArray("{}") << int(Ending::api)
+            << "The server did not return a session";
+        QTest::newRow("apple: unknown token") << "apple" << 0 << QByteArray() << int(Ending::api)
+                                              << "Apple sign-in was refused";
+        QTest::newRow("apple: not JSON") << "apple" << 200 << QByteArray("ok")
+                                         << int(Ending::transport) << "";
+    }
+    void signInRefusals()
+    {
+        QFETCH(QString, operation);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+
+        const QString path = operation == "password" ? "/api/auth/admin-login"
+                             : operation == "code"   ? "/api/auth/staff-verify-otp"
+                                                     : "/api/auth/provider-login";
+        if (status)
+            m_service.fail(path, status, 1, body);
+        Ending e;
+        if (operation == "password")
+            e = settleVoid(m_api->signIn(kOwner, "wrong"));
+        else if (operation == "code")
+            e = settleVoid(m_api->signInWithOtp(kOwner, "000000"));
+        else
+            e = settleVoid(m_api->signInWithProvider("not-the-test-token"));
+        QCOMPARE(int(e.kind), kind);
+        if (kind == Ending::api)
+            QCOMPARE(e.text, text);
+        QVERIFY(!m_api->hasSession());
+        QVERIFY(!m_secrets.contains(keys::token));
+    }
+
+    void oneTimeCode()
+    {
+        // A phone number goes over WhatsApp; the service answers the same for unknown accounts.
+        QCOMPARE(settleVoid(m_api->requestOtp("+96890000003", true)).kind, Ending::ok);
+        QCOMPARE(settleVoid(m_api->requestOtp("nobody@palvio.test", false)).kind, Ending::ok);
+        const QJsonArray asked = m_service.requests("/api/auth/staff-otp");
+        QCOMPARE(QJsonDocument::fromJson(asked.first().toObject().value("body").toString().toUtf8())
+                     .object(),
+                 QJsonObject({{"identifier", "+96890000003"}, {"channel", "whatsapp"}}));
+        QVERIFY(asked.last().toObject().value("body").toString().contains("\"email\""));
+
+        const QString code = m_service.otp("+96890000003");
+        QCOMPARE(code.size(), 6);
+        QCOMPARE(settleVoid(m_api->signInWithOtp("+96890000003", code)).kind, Ending::ok);
+        QCOMPARE(m_api->staff()->role, QString("AGENT"));
+        QCOMPARE(m_secrets.value(keys::token), *m_api->token());
+
+        m_service.fail("/api/auth/staff-otp", 500, 1, "<html>", "text/html");
+        const Ending e = settleVoid(m_api->requestOtp(kOwner, false));
+        QCOMPARE(e.kind, Ending::api);
+        QCOMPARE(e.text, QString("The code could not be sent"));
+    }
+
+    void appleSignIn()
+    {
+        DevService apple;
+        QVERIFY(apple.start({"--apple-test-token", "apple-ok", "--apple-test-email",
+                             "finance@palvio.test"}));
+        ApiClient client(apple.baseUrl(), m_prefs, m_secrets);
+        QCOMPARE(settleVoid(client.signInWithProvider("apple-ok")).kind, Ending::ok);
+        QCOMPARE(client.staff()->role, QString("FINANCE"));
+        const QJsonObject sent = QJsonDocument::fromJson(
+            apple.requests("/api/auth/provider-login").first().toObject().value("body").toString().toUtf8()).object();
+        QCOMPARE(sent, QJsonObject({{"provider", "apple"}, {"idToken", "apple-ok"}}));
+    }
+
+    void signInWithoutASecretStoreIsNotRemembered()
+    {
+        m_secrets.available = false;
+        m_prefs.setValue(keys::workspace, "oman-tours");
+        QCOMPARE(settleVoid(m_api->signIn(kOwner, DevService::password)).kind, Ending::ok);
+        QVERIFY(m_api->hasSession()); // this run works
+        QCOMPARE(settle(m_api->get("/api/conversations")).ending.kind, Ending::ok);
+        QVERIFY(!m_prefs.contains(keys::staff)); // ... but nothing is left for the next start
+        QVERIFY(!m_prefs.contains(keys::workspace));
+        ApiClient next(m_service.baseUrl(), m_prefs, m_secrets);
+        QCOMPARE(*settle(next.restore()).value, false);
+    }
+
+    void signOutAndForget()
+    {
+        signInOwner();
+        settle(m_api->useWorkspace("desert-trails"));
+        settleVoid(m_api->signOut());
+        QVERIFY(!m_api->hasSession());
+        QVERIFY(!m_api->staff());
+        QVERIFY(!m_api->workspace());
+        QVERIFY(!m_secrets.contains(keys::token));
+        QVERIFY(!m_prefs.contains(keys::staff));
+        QCOMPARE(*m_prefs.value(keys::workspace), QString("desert-trails"));
+
+        // A new sign-in with "Remember me" on: the next start reads the workspace again.
+        signInOwner();
+        ApiClient next(m_service.baseUrl(), m_prefs, m_secrets);
+        QCOMPARE(*settle(next.restore()).value, true);
+        QCOMPARE(*next.workspace(), QString("desert-trails"));
+
+        // "Remember me" off: the running session goes on, the next start finds nothing.
+        settleVoid(m_api->forgetOnClose());
+        QVERIFY(m_api->hasSession());
+        QVERIFY(!m_secrets.contains(keys::token));
+        QVERIFY(!m_prefs.contains(keys::staff));
+        QVERIFY(!m_prefs.contains(keys::workspace));
+    }
+
+    void useWorkspaceClearsTheStoreOnlyOnAChange()
+    {
+        auto store = std::make_shared<RecordingStore>();
+        m_api->setStore(store);
+        settleVoid(m_api->useWorkspace("oman-tours"));
+        QCOMPARE(store->clears, 1);
+        const int writes = m_prefs.writes;
+        settleVoid(m_api->useWorkspace("oman-tours"));
+        QCOMPARE(store->clears, 1);
+        QCOMPARE(m_prefs.writes, writes + 1);
+        settleVoid(m_api->useWorkspace("desert-trails"));
+        QCOMPARE(store->clears, 2);
+        QCOMPARE(*m_prefs.value(keys::workspace), QString("desert-trails"));
+    }
+
+    void refusedAddressSendsNothing()
+    {
+        ApiClient client(std::nullopt, m_prefs, m_secrets);
+        QCOMPARE(settle(client.get("/api/conversations")).ending.kind, Ending::transport);
+        QCOMPARE(settle(client.appVersion()).value->minimumBuild, 0);
+        QCOMPARE(*settle(client.ping()).value, true);
+    }
+};
+
+QTEST_GUILESS_MAIN(ApiClientTest)
+#include "test_api_client.moc"

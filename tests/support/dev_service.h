@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace palvio::test {
+
+// A real stand-in service process on 127.0.0.1 with its own scratch database, and its control
+// interface. Control calls block (with an event loop) so tests can set the scene in one line.
+class DevService {
+public:
+    static inline const QString controlToken = QStringLiteral("test-control-token");
+    static inline const QString password = QStringLiteral("palvio-demo");
+
+    DevService() = default;
+    ~DevService();
+    DevService(const DevService &) = delete;
+    DevService &operator=(const DevService &) = delete;
+
+    // Starts the process and waits for its port. False (with the reason in `error()`) when it
+    // does not come up.
+    bool start(const QStringList &extraArgs = {});
+    void stop();
+    // SIGSTOP/SIGCONT: the socket stays open but nothing answers.
+    void pause();
+    void resume();
+
+    int port() const { return m_port; }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    QString error() const { return m_error; }
+
+    struct Result {
+        int status = 0;
+        QByteArray body;
+        QJsonObject json() const;
+    };
+    // One request to the service (control calls carry the control token).
+    Result call(const QByteArray &verb, const QString &path, const QJsonObject &body = {},
+                const QList<std::pair<QByteArray, QByteArray>> &headers = {});
+    Result control(const QByteArray &verb, const QString &path, const QJsonObject &body = {});
+
+    void setAppVersion(int minimumBuild, const QString &storeUrl = {}, const QString &message = {});
+    // The next `count` requests to `path` answer `status` with `body`.
+    void fail(const QString &path, int status, int count = 1, const QByteArray &body = {},
+              const QString &contentType = QStringLiteral("application/json"),
+              const QString &method = {});
+    // The next `count` requests to `path` are held for `delayMs` first.
+    void delay(const QString &path, int delayMs, int count = 1);
+    QString otp(const QString &identifier);
+    QJsonArray requests(const QString &path);
+    void reset();
+    // A fresh token for a demo staff member, signed in through the service.
+    QString signInToken(const QString &email);
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    QTemporaryDir m_dir;
+    QNetworkAccessManager m_network;
+    int m_port = 0;
+    QString m_error;
+};
+
+} // namespace palvio::test

@@ -1,0 +1,59 @@
+#include "ui/inbox_app.h"
+
+#include "core/api/api_client.h"
+#include "core/api/service_url.h"
+#include "core/platform/package_info.h"
+#include "core/session/appearance.h"
+#include "core/session/inbox_app_state.h"
+#include "core/session/interim_session_parts.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QPalette>
+
+namespace palvio {
+
+QUrl mainQmlUrl()
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/Palvio/root/Main.qml"));
+}
+
+InboxApp::InboxApp(Services services, QObject *parent)
+    : QObject(parent)
+{
+    SessionParts *parts = services.sessionParts;
+    if (!parts) {
+        m_ownParts = std::make_unique<InterimSessionParts>();
+        parts = m_ownParts.get();
+    }
+    m_api = std::make_unique<ApiClient>(ServiceUrl::fromEnvironment(), *services.preferences,
+                                        *services.secrets);
+    m_appearance = std::make_unique<Appearance>(*services.preferences);
+    m_state = std::make_unique<InboxAppState>(*m_api, *m_appearance, *parts, *services.urls,
+                                              PackageInfo::current(), InboxAppState::Timings{});
+
+    // Qt 6.4 has no colour-scheme hint: a dark window colour in the system palette means the
+    // system prefers dark.
+    m_appearance->setSystemPrefersDark(QGuiApplication::palette().color(QPalette::Window).lightness()
+                                       < 128);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, m_state.get(),
+            &InboxAppState::onApplicationStateChanged);
+}
+
+InboxApp::~InboxApp()
+{
+    // The state refers to the client and the setting: it goes first.
+    m_state.reset();
+}
+
+bool InboxApp::show(QQmlApplicationEngine &engine)
+{
+    engine.setInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(m_state.get())}});
+    engine.load(mainQmlUrl());
+    if (engine.rootObjects().isEmpty())
+        return false;
+    m_state->start();
+    return true;
+}
+
+} // namespace palvio

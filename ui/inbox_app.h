@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ui/palvio_app_export.h"
+
+#include <QObject>
+#include <QUrl>
+#include <memory>
+
+class QQmlApplicationEngine;
+
+namespace palvio {
+
+class ApiClient;
+class Appearance;
+class InboxAppState;
+class Preferences;
+class SecretStore;
+class SessionParts;
+class UrlOpener;
+struct PackageInfo;
+
+// The URL of the app window's QML file. Referencing it also guarantees that the app library, and
+// with it the "Palvio" QML module, is loaded.
+PALVIO_APP_EXPORT QUrl mainQmlUrl();
+
+// The app's entry: builds the root with the platform services the launcher hands in and loads
+// the window. Lives for the whole run of the app.
+class PALVIO_APP_EXPORT InboxApp : public QObject {
+    Q_OBJECT
+public:
+    struct Services {
+        Preferences *preferences = nullptr;
+        SecretStore *secrets = nullptr;
+        UrlOpener *urls = nullptr;
+        SessionParts *sessionParts = nullptr; // null: the built-in session parts
+    };
+
+    explicit InboxApp(Services services, QObject *parent = nullptr);
+    ~InboxApp() override;
+
+    // Loads the window into the engine and starts the root. False when the window failed to load.
+    bool show(QQmlApplicationEngine &engine);
+
+    InboxAppState &state() const { return *m_state; }
+
+private:
+    std::unique_ptr<SessionParts> m_ownParts;
+    std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<Appearance> m_appearance;
+    std::unique_ptr<InboxAppState> m_state;
+};
+
+} // namespace palvio

@@ -1,0 +1,41 @@
+#pragma once
+
+// Makes the core's observable objects and records known to QML by name.
+
+#include "core/api/api_client.h"
+#include "core/api/app_version.h"
+#include "core/session/appearance.h"
+#include "core/session/inbox_app_state.h"
+
+#include <QtQml/qqmlregistration.h>
+
+namespace palvio::qml {
+
+struct InboxAppStateForeign {
+    Q_GADGET
+    QML_FOREIGN(palvio::InboxAppState)
+    QML_NAMED_ELEMENT(InboxAppState)
+    QML_UNCREATABLE("Created by the app")
+};
+
+struct AppearanceForeign {
+    Q_GADGET
+    QML_FOREIGN(palvio::Appearance)
+    QML_NAMED_ELEMENT(Appearance)
+    QML_UNCREATABLE("Created by the app")
+};
+
+struct ApiClientForeign {
+    Q_GADGET
+    QML_FOREIGN(palvio::ApiClient)
+    QML_NAMED_ELEMENT(ApiClient)
+    QML_UNCREATABLE("Created by the app")
+};
+
+struct AppVersionForeign {
+    Q_GADGET
+    QML_FOREIGN(palvio::AppVersion)
+    QML_VALUE_TYPE(appVersion)
+};
+
+} // namespace palvio::qml

@@ -1,0 +1,39 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Palvio
+
+// The signed-in area until the inbox screens arrive: says who is signed in and offers sign-out.
+Rectangle {
+    id: root
+    required property Palette theme
+    required property InboxAppState appState
+    color: theme.background
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        spacing: 12
+        Text {
+            objectName: "shellTitle"
+            Layout.alignment: Qt.AlignHCenter
+            text: "Signed in"
+            color: root.theme.onSurface
+            font.pixelSize: 26
+            font.bold: true
+        }
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            text: root.appState.api.workspace.length > 0
+                  ? "Workspace: " + root.appState.api.workspace : "Default workspace"
+            color: root.theme.onSurfaceVariant
+            font.pixelSize: 15
+        }
+        Button {
+            objectName: "signOut"
+            Layout.alignment: Qt.AlignHCenter
+            text: "Sign out"
+            Accessible.onPressAction: clicked()
+            onClicked: root.appState.requestSignOut()
+        }
+    }
+}
