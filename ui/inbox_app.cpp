@@ -15,7 +15,7 @@ namespace palvio {
 
 QUrl mainQmlUrl()
 {
-    return QUrl(QStringLiteral("qrc:/qt/qml/Palvio/root/Main.qml"));
+    return QUrl(QStringLiteral("qrc:/qt/qml/Palvio/Main.qml"));
 }
 
 InboxApp::InboxApp(Services services, QObject *parent)
@@ -48,6 +48,8 @@ InboxApp::~InboxApp()
 
 bool InboxApp::show(QQmlApplicationEngine &engine)
 {
+    // Qt 6.4 does not look for modules in the resources by itself.
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.setInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(m_state.get())}});
     engine.load(mainQmlUrl());
     if (engine.rootObjects().isEmpty())

@@ -7,7 +7,7 @@
 #include "core/session/appearance.h"
 #include "core/session/inbox_app_state.h"
 
-#include <QtQml/qqmlregistration.h>
+#include <QtQml/qqml.h>
 
 namespace palvio::qml {
 

@@ -77,12 +77,12 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QJsonObject>("value");
 
-        QTest::newRow("503") << 503 << QByteArray(R"({"error":"busy"})") << "application/json"
+        QTest::newRow("503") << 503 << QByteArray("{\"error\":\"busy\"}") << "application/json"
                              << int(Ending::api) << "Request failed (503)" << QJsonObject();
         QTest::newRow("500 with HTML") << 500 << QByteArray("<html><body>Oops</body></html>")
                                        << "text/html" << int(Ending::api)
                                        << "Request failed (500)" << QJsonObject();
-        QTest::newRow("401") << 401 << QByteArray(R"({"error":"Unauthorized"})")
+        QTest::newRow("401") << 401 << QByteArray("{\"error\":\"Unauthorized\"}")
                              << "application/json" << int(Ending::expired) << "" << QJsonObject();
         QTest::newRow("204 empty") << 204 << QByteArray() << "application/json" << int(Ending::ok)
                                    << "" << QJsonObject();
@@ -90,7 +90,7 @@ private slots:
                                    << int(Ending::ok) << "" << QJsonObject();
         QTest::newRow("200 not JSON") << 200 << QByteArray("hello") << "text/plain"
                                       << int(Ending::ok) << "" << QJsonObject();
-        QTest::newRow("200 object") << 200 << QByteArray(R"({"a":1})") << "application/json"
+        QTest::newRow("200 object") << 200 << QByteArray("{\"a\":1}") << "application/json"
                                     << int(Ending::ok) << "" << QJsonObject{{"a", 1}};
     }
     void getFailures()
@@ -117,11 +117,11 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("text");
 
-        QTest::newRow("422 with error") << 422 << QByteArray(R"({"error":"Name is required"})")
+        QTest::newRow("422 with error") << 422 << QByteArray("{\"error\":\"Name is required\"}")
                                         << int(Ending::api) << "Name is required";
         QTest::newRow("422 not JSON") << 422 << QByteArray("Unprocessable") << int(Ending::api)
                                       << "That change was not saved";
-        QTest::newRow("422 error not text") << 422 << QByteArray(R"({"error":{"x":1}})")
+        QTest::newRow("422 error not text") << 422 << QByteArray("{\"error\":{\"x\":1}}")
                                             << int(Ending::api) << "That change was not saved";
         QTest::newRow("401") << 401 << QByteArray() << int(Ending::expired) << "";
         QTest::newRow("200") << 200 << QByteArray("ignored") << int(Ending::ok) << "";
@@ -155,7 +155,7 @@ private slots:
         QVERIFY(!headers.contains("x-palvio-workspace"));
 
         signInOwner();
-        settle(m_api->useWorkspace("oman-tours"));
+        settleVoid(m_api->useWorkspace("oman-tours"));
         const auto list = settle(m_api->get("/api/conversations"));
         QCOMPARE(list.ending.kind, Ending::ok);
         QVERIFY(!list.value->value("conversations").toArray().isEmpty());
@@ -183,11 +183,11 @@ private slots:
         QTest::addColumn<QString>("message");
 
         QTest::newRow("fractional minimum")
-            << 200 << QByteArray(R"({"minimumBuild":42.7,"latestBuild":50,"storeUrl":"https://s/x","message":"Please"})")
+            << 200 << QByteArray("{\"minimumBuild\":42.7,\"latestBuild\":50,\"storeUrl\":\"https://s/x\",\"message\":\"Please\"}")
             << 0 << 42 << 50 << "https://s/x" << "Please";
         QTest::newRow("keys absent") << 200 << QByteArray("{}") << 0 << 0 << 0 << "" << "";
         QTest::newRow("not JSON") << 200 << QByteArray("nope") << 0 << 0 << 0 << "" << "";
-        QTest::newRow("500") << 500 << QByteArray(R"({"minimumBuild":9})") << 0 << 0 << 0 << ""
+        QTest::newRow("500") << 500 << QByteArray("{\"minimumBuild\":9}") << 0 << 0 << 0 << ""
                              << "";
         QTest::newRow("too slow") << 0 << QByteArray() << 1500 << 0 << 0 << "" << "";
     }
@@ -232,7 +232,7 @@ private slots:
         QTest::addColumn<bool>("tokenKept");
         QTest::addColumn<bool>("staffKept");
 
-        const QString staff = R"({"id":"x","name":"Owner","role":"OWNER"})";
+        const QString staff = "{\"id\":\"x\",\"name\":\"Owner\",\"role\":\"OWNER\"}";
         QTest::newRow("nothing stored") << false << QString() << false << "up" << false << false
                                         << false;
         QTest::newRow("token without staff")
@@ -294,7 +294,7 @@ private slots:
     void restoreWithoutASecretStore()
     {
         m_secrets.put(keys::token, m_service.signInToken(kOwner));
-        m_prefs.setValue(keys::staff, R"({"id":"x"})");
+        m_prefs.setValue(keys::staff, "{\"id\":\"x\"}");
         m_secrets.available = false;
         QCOMPARE(*settle(m_api->restore()).value, false);
         QVERIFY(m_prefs.contains(keys::staff));
@@ -338,12 +338,12 @@ private slots:
         QTest::newRow("password: refusal without error")
             << "password" << 403 << QByteArray("{}") << int(Ending::api) << "Could not sign in";
         QTest::newRow("password: 200 without token")
-            << "password" << 200 << QByteArray(R"({"staff":{}})") << int(Ending::api)
+            << "password" << 200 << QByteArray("{\"staff\":{}}") << int(Ending::api)
             << "The server did not return a session";
         QTest::newRow("password: HTML reply") << "password" << 502 << QByteArray("<html>")
                                               << int(Ending::transport) << "";
         QTest::newRow("password: 401 is not a session expiry")
-            << "password" << 401 << QByteArray(R"({"error":"No"})") << int(Ending::api) << "No";
+            << "password" << 401 << QByteArray("{\"error\":\"No\"}") << int(Ending::api) << "No";
         QTest::newRow("wrong code") << "code" << 0 << QByteArray() << int(Ending::api)
                                     << "That code is not valid or has expired";
         QTest::newRow("code: refusal, not JSON")
@@ -435,7 +435,7 @@ private slots:
     void signOutAndForget()
     {
         signInOwner();
-        settle(m_api->useWorkspace("desert-trails"));
+        settleVoid(m_api->useWorkspace("desert-trails"));
         settleVoid(m_api->signOut());
         QVERIFY(!m_api->hasSession());
         QVERIFY(!m_api->staff());

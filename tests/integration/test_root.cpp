@@ -13,6 +13,7 @@
 #include "support/memory_secret_store.h"
 #include "support/settle.h"
 
+#include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
@@ -155,7 +156,7 @@ class RootTest : public QObject {
     void storeSession()
     {
         m_secrets.put(keys::token, m_service.signInToken("owner@palvio.test"));
-        m_prefs.setValue(keys::staff, R"({"id":"staff-owner","name":"Owner","role":"OWNER"})");
+        m_prefs.setValue(keys::staff, "{\"id\":\"staff-owner\",\"name\":\"Owner\",\"role\":\"OWNER\"}");
     }
 
     bool waitRestored() { return QTest::qWaitFor([&] { return !m_root->restoring(); }, 10000); }
@@ -222,6 +223,7 @@ private slots:
         m_prefs.setValue("palvio_theme_mode", "dark");
         // The probe is slow enough that the theme is visibly applied under the splash.
         m_service.delay("/api/conversations", 150);
+        m_parts.storeDelay = 50ms; // a real database opens on its worker, after the chat exists
         makeRoot();
         QElapsedTimer clock;
         clock.start();

@@ -8,7 +8,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickView>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -48,32 +48,45 @@ private slots:
         QFETCH(QColor, background);
         QFETCH(QColor, title);
 
-        QQuickView view;
-        QQmlComponent paletteComponent(view.engine(),
-                                       QUrl("qrc:/qt/qml/Palvio/kit/Palette.qml"));
-        std::unique_ptr<QObject> palette(paletteComponent.createWithInitialProperties(
-            {{"dark", dark}}));
-        QVERIFY2(palette, qPrintable(paletteComponent.errorString()));
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\n"
+                          "import Palvio\n"
+                          "Window {\n"
+                          "    id: window\n"
+                          "    property bool dark\n"
+                          "    property string storeUrl\n"
+                          "    width: 900; height: 640\n"
+                          "    property alias screen: screen\n"
+                          "    ThemeTokens { id: tokens; dark: window.dark }\n"
+                          "    UpgradeScreen {\n"
+                          "        id: screen\n"
+                          "        anchors.fill: parent\n"
+                          "        theme: tokens\n"
+                          "        message: \"This version of PalVio is too old to work with the server. Install the latest one to carry on.\"\n"
+                          "        storeUrl: window.storeUrl\n"
+                          "    }\n"
+                          "}\n", QUrl("qrc:/test/UpgradeHost.qml"));
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        std::unique_ptr<QObject> root(
+            component.createWithInitialProperties({{"dark", dark}, {"storeUrl", storeUrl}}));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        QVERIFY(window);
+        auto *screen = root->property("screen").value<QQuickItem *>();
+        QVERIFY(screen);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
 
-        view.setInitialProperties({{"theme", QVariant::fromValue(palette.get())},
-                                   {"message", "This version of PalVio is too old to work with "
-                                               "the server. Install the latest one to carry on."},
-                                   {"storeUrl", storeUrl}});
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.resize(900, 640);
-        view.setSource(QUrl("qrc:/qt/qml/Palvio/root/UpgradeScreen.qml"));
-        QVERIFY2(view.status() == QQuickView::Ready, qPrintable(view.errors().value(0).toString()));
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-
-        auto *button = view.rootObject()->findChild<QQuickItem *>("updateNow");
+        auto *button = screen->findChild<QQuickItem *>("updateNow");
         QVERIFY(button);
         QCOMPARE(button->isVisible(), !storeUrl.isEmpty());
-        auto *heading = view.rootObject()->findChild<QQuickItem *>("upgradeTitle");
+        auto *heading = screen->findChild<QQuickItem *>("upgradeTitle");
         QCOMPARE(heading->property("text").toString(), QString("Time to update"));
         QCOMPARE(heading->property("color").value<QColor>(), title);
 
-        const QImage shot = view.grabWindow();
+        const QImage shot = window->grabWindow();
         QCOMPARE(shot.pixelColor(5, 5), background);
         const QString name = QStringLiteral("upgrade-%1-%2.png")
                                  .arg(dark ? "dark" : "light",
@@ -81,10 +94,10 @@ private slots:
         QVERIFY(shot.save(QDir(outputDir()).filePath(name)));
 
         if (!storeUrl.isEmpty()) {
-            QSignalSpy pressed(view.rootObject(), SIGNAL(updateRequested()));
+            QSignalSpy pressed(screen, SIGNAL(updateRequested()));
             const QPointF centre = button->mapToScene(QPointF(button->width() / 2,
                                                              button->height() / 2));
-            QTest::mouseClick(&view, Qt::LeftButton, {}, centre.toPoint());
+            QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
             QCOMPARE(pressed.size(), 1);
         }
     }

@@ -6,7 +6,7 @@ import Palvio
 // A plain password sign-in until the full sign-in screen arrives.
 Rectangle {
     id: root
-    required property Palette theme
+    required property ThemeTokens theme
     required property InboxAppState appState
     color: theme.background
 
@@ -24,7 +24,7 @@ Rectangle {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: "Sign in to PalVio"
-            color: root.theme.onSurface
+            color: root.theme.ink
             font.pixelSize: 26
             font.bold: true
         }

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
+#include "core/session/inbox_app_state.h"
+
+#include <QtQml/qqml.h>
 
 namespace palvio {
 
-class InboxAppState;
 
 // A plain password sign-in used until the full sign-in screen exists: signs in through the
 // client and hands over to the root.

@@ -14,11 +14,11 @@ ApplicationWindow {
     minimumWidth: 720
     minimumHeight: 520
     visible: true
-    color: theme.background
-    font.family: theme.fontFamily
+    color: tokens.background
+    font.family: tokens.fontFamily
 
-    Palette {
-        id: theme
+    ThemeTokens {
+        id: tokens
         dark: window.appState.appearance.dark
         Behavior on dark { enabled: false }
     }
@@ -41,12 +41,12 @@ ApplicationWindow {
 
     Component {
         id: splash
-        SplashPlaceholder { theme: theme }
+        SplashPlaceholder { theme: tokens }
     }
     Component {
         id: upgrade
         UpgradeScreen {
-            theme: theme
+            theme: tokens
             message: window.appState.upgradeMessage
             storeUrl: window.appState.storeUrl
             onUpdateRequested: window.appState.openStore()
@@ -54,10 +54,10 @@ ApplicationWindow {
     }
     Component {
         id: login
-        LoginPlaceholder { theme: theme; appState: window.appState }
+        LoginPlaceholder { theme: tokens; appState: window.appState }
     }
     Component {
         id: shell
-        ShellPlaceholder { theme: theme; appState: window.appState }
+        ShellPlaceholder { theme: tokens; appState: window.appState }
     }
 }

@@ -1,9 +1,8 @@
 import QtQuick
-import Palvio
 
 // Shown while the stored session is restored.
 Rectangle {
-    required property Palette theme
+    required property ThemeTokens theme
     color: theme.background
 
     Column {
@@ -16,7 +15,7 @@ Rectangle {
             Text {
                 anchors.centerIn: parent
                 text: "P"
-                color: theme.onPrimary
+                color: theme.inkOnPrimary
                 font.pixelSize: 34
                 font.bold: true
             }
@@ -25,7 +24,7 @@ Rectangle {
             objectName: "splashTitle"
             anchors.horizontalCenter: parent.horizontalCenter
             text: "PalVio"
-            color: theme.onSurface
+            color: theme.ink
             font.pixelSize: 22
             font.bold: true
         }

@@ -1,5 +1,4 @@
 import QtQuick
-import Palvio
 import QtQuick.Controls
 import QtQuick.Layouts
 
@@ -8,7 +7,7 @@ import QtQuick.Layouts
 Rectangle {
     id: root
 
-    required property Palette theme
+    required property ThemeTokens theme
     property string message
     property string storeUrl
     signal updateRequested()
@@ -46,7 +45,7 @@ Rectangle {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: "Time to update"
-            color: root.theme.onSurface
+            color: root.theme.ink
             font.pixelSize: 26
             font.weight: Font.Bold
             font.letterSpacing: -0.6
@@ -58,7 +57,7 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: root.message
-            color: root.theme.onSurfaceVariant
+            color: root.theme.inkSoft
             font.pixelSize: 15
             lineHeight: 1.45
         }
@@ -75,7 +74,7 @@ Rectangle {
             onClicked: root.updateRequested()
             contentItem: Text {
                 text: updateButton.text
-                color: root.theme.onPrimary
+                color: root.theme.inkOnPrimary
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
                 horizontalAlignment: Text.AlignHCenter

@@ -6,7 +6,7 @@ import Palvio
 // The signed-in area until the inbox screens arrive: says who is signed in and offers sign-out.
 Rectangle {
     id: root
-    required property Palette theme
+    required property ThemeTokens theme
     required property InboxAppState appState
     color: theme.background
 
@@ -17,7 +17,7 @@ Rectangle {
             objectName: "shellTitle"
             Layout.alignment: Qt.AlignHCenter
             text: "Signed in"
-            color: root.theme.onSurface
+            color: root.theme.ink
             font.pixelSize: 26
             font.bold: true
         }
@@ -25,7 +25,7 @@ Rectangle {
             Layout.alignment: Qt.AlignHCenter
             text: root.appState.api.workspace.length > 0
                   ? "Workspace: " + root.appState.api.workspace : "Default workspace"
-            color: root.theme.onSurfaceVariant
+            color: root.theme.inkSoft
             font.pixelSize: 15
         }
         Button {
