@@ -7,8 +7,7 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("palvio"));
     QGuiApplication::setOrganizationName(QStringLiteral("Palvio"));

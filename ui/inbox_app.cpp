@@ -8,19 +8,17 @@
 #include "core/session/interim_session_parts.h"
 
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
 #include <QPalette>
+#include <QQmlApplicationEngine>
 
 namespace palvio {
 
-QUrl mainQmlUrl()
-{
+QUrl mainQmlUrl() {
     return QUrl(QStringLiteral("qrc:/qt/qml/Palvio/Main.qml"));
 }
 
 InboxApp::InboxApp(Services services, QObject *parent)
-    : QObject(parent)
-{
+    : QObject(parent) {
     SessionParts *parts = services.sessionParts;
     if (!parts) {
         m_ownParts = std::make_unique<InterimSessionParts>();
@@ -34,20 +32,18 @@ InboxApp::InboxApp(Services services, QObject *parent)
 
     // Qt 6.4 has no colour-scheme hint: a dark window colour in the system palette means the
     // system prefers dark.
-    m_appearance->setSystemPrefersDark(QGuiApplication::palette().color(QPalette::Window).lightness()
-                                       < 128);
+    m_appearance->setSystemPrefersDark(
+        QGuiApplication::palette().color(QPalette::Window).lightness() < 128);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, m_state.get(),
             &InboxAppState::onApplicationStateChanged);
 }
 
-InboxApp::~InboxApp()
-{
+InboxApp::~InboxApp() {
     // The state refers to the client and the setting: it goes first.
     m_state.reset();
 }
 
-bool InboxApp::show(QQmlApplicationEngine &engine)
-{
+bool InboxApp::show(QQmlApplicationEngine &engine) {
     // Qt 6.4 does not look for modules in the resources by itself.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.setInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(m_state.get())}});

@@ -22,30 +22,26 @@ const QByteArray kContentType = QByteArrayLiteral("Content-Type");
 const QByteArray kJson = QByteArrayLiteral("application/json");
 
 // The reply's "error" sentence, when it carries a usable one.
-std::optional<QString> errorText(const QJsonObject &reply)
-{
+std::optional<QString> errorText(const QJsonObject &reply) {
     const QJsonValue error = reply.value(QLatin1String("error"));
     if (error.isString() && !error.toString().trimmed().isEmpty())
         return error.toString();
     return std::nullopt;
 }
 
-std::optional<QString> tokenOf(const QJsonObject &reply)
-{
+std::optional<QString> tokenOf(const QJsonObject &reply) {
     const QJsonValue token = reply.value(QLatin1String("token"));
     if (token.isString() && !token.toString().isEmpty())
         return token.toString();
     return std::nullopt;
 }
 
-QString jsonText(const QJsonObject &object)
-{
+QString jsonText(const QJsonObject &object) {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
 struct ReplyDeleter {
-    void operator()(QNetworkReply *reply) const
-    {
+    void operator()(QNetworkReply *reply) const {
         if (reply)
             reply->deleteLater();
     }
@@ -53,26 +49,23 @@ struct ReplyDeleter {
 
 } // namespace
 
-ApiClient::ApiClient(std::optional<QString> baseUrl, Preferences &preferences,
-                     SecretStore &secrets, QObject *parent)
+ApiClient::ApiClient(std::optional<QString> baseUrl, Preferences &preferences, SecretStore &secrets,
+                     QObject *parent)
     : QObject(parent)
     , m_baseUrl(std::move(baseUrl))
     , m_preferences(preferences)
-    , m_secrets(secrets)
-{
+    , m_secrets(secrets) {
     m_network.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
 
 ApiClient::~ApiClient() = default;
 
-QJsonObject ApiClient::decode(const QByteArray &text)
-{
+QJsonObject ApiClient::decode(const QByteArray &text) {
     const QJsonDocument doc = QJsonDocument::fromJson(text);
     return doc.isObject() ? doc.object() : QJsonObject();
 }
 
-QList<std::pair<QByteArray, QByteArray>> ApiClient::headers() const
-{
+QList<std::pair<QByteArray, QByteArray>> ApiClient::headers() const {
     QList<std::pair<QByteArray, QByteArray>> list{{kContentType, kJson}};
     if (m_token)
         list.append({QByteArrayLiteral("Authorization"), "Bearer " + m_token->toUtf8()});
@@ -84,8 +77,7 @@ QList<std::pair<QByteArray, QByteArray>> ApiClient::headers() const
 QCoro::Task<ApiClient::Reply> ApiClient::exchange(QByteArray verb, QString path,
                                                   std::optional<QJsonObject> body, Headers mode,
                                                   std::optional<std::chrono::milliseconds> limit,
-                                                  bool statusOnly)
-{
+                                                  bool statusOnly) {
     if (!m_baseUrl)
         throw TransportError("no usable service address is configured");
 
@@ -135,9 +127,8 @@ QCoro::Task<ApiClient::Reply> ApiClient::exchange(QByteArray verb, QString path,
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (timedOut || !status.isValid()) {
         const QString why = timedOut ? QStringLiteral("no answer in time") : reply->errorString();
-        throw TransportError(QStringLiteral("%1 %2: %3")
-                                 .arg(QString::fromLatin1(verb), path, why)
-                                 .toStdString());
+        throw TransportError(
+            QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(verb), path, why).toStdString());
     }
     Reply result;
     result.status = status.toInt();
@@ -149,9 +140,9 @@ QCoro::Task<ApiClient::Reply> ApiClient::exchange(QByteArray verb, QString path,
     co_return result;
 }
 
-QCoro::Task<QJsonObject> ApiClient::get(QString path)
-{
-    const Reply reply = co_await exchange(QByteArrayLiteral("GET"), path, std::nullopt, Headers::common);
+QCoro::Task<QJsonObject> ApiClient::get(QString path) {
+    const Reply reply =
+        co_await exchange(QByteArrayLiteral("GET"), path, std::nullopt, Headers::common);
     if (reply.status == 401)
         throw SessionExpired();
     if (reply.status >= 400)
@@ -159,8 +150,7 @@ QCoro::Task<QJsonObject> ApiClient::get(QString path)
     co_return decode(reply.body);
 }
 
-QCoro::Task<> ApiClient::patch(QString path, QJsonObject body)
-{
+QCoro::Task<> ApiClient::patch(QString path, QJsonObject body) {
     const Reply reply = co_await exchange(QByteArrayLiteral("PATCH"), path, body, Headers::common);
     if (reply.status == 401)
         throw SessionExpired();
@@ -170,8 +160,7 @@ QCoro::Task<> ApiClient::patch(QString path, QJsonObject body)
 }
 
 QCoro::Task<QJsonObject> ApiClient::post(QString path, QJsonObject body, QString fallback,
-                                         On401 on401)
-{
+                                         On401 on401) {
     const Reply reply = co_await exchange(QByteArrayLiteral("POST"), path, body, Headers::common);
     const QJsonObject decoded = decode(reply.body);
     if (reply.status == 401 && on401 == On401::expire)
@@ -181,9 +170,9 @@ QCoro::Task<QJsonObject> ApiClient::post(QString path, QJsonObject body, QString
     co_return decoded;
 }
 
-QCoro::Task<QJsonObject> ApiClient::remove(QString path, QString fallback, On401 on401)
-{
-    const Reply reply = co_await exchange(QByteArrayLiteral("DELETE"), path, std::nullopt, Headers::common);
+QCoro::Task<QJsonObject> ApiClient::remove(QString path, QString fallback, On401 on401) {
+    const Reply reply =
+        co_await exchange(QByteArrayLiteral("DELETE"), path, std::nullopt, Headers::common);
     const QJsonObject decoded = decode(reply.body);
     if (reply.status == 401 && on401 == On401::expire)
         throw SessionExpired();
@@ -192,11 +181,11 @@ QCoro::Task<QJsonObject> ApiClient::remove(QString path, QString fallback, On401
     co_return decoded;
 }
 
-QCoro::Task<AppVersion> ApiClient::appVersion()
-{
+QCoro::Task<AppVersion> ApiClient::appVersion() {
     try {
-        const Reply reply = co_await exchange(QByteArrayLiteral("GET"), QStringLiteral("/api/app-version"),
-                                              std::nullopt, Headers::none, m_timings.appVersion);
+        const Reply reply =
+            co_await exchange(QByteArrayLiteral("GET"), QStringLiteral("/api/app-version"),
+                              std::nullopt, Headers::none, m_timings.appVersion);
         if (reply.status >= 400)
             co_return AppVersion{};
         co_return AppVersion::fromJson(decode(reply.body));
@@ -206,12 +195,12 @@ QCoro::Task<AppVersion> ApiClient::appVersion()
     }
 }
 
-QCoro::Task<bool> ApiClient::ping()
-{
+QCoro::Task<bool> ApiClient::ping() {
     try {
-        const Reply reply = co_await exchange(QByteArrayLiteral("GET"), QStringLiteral("/api/conversations"),
-                                              std::nullopt, Headers::common, m_timings.ping,
-                                              /*statusOnly=*/true);
+        const Reply reply =
+            co_await exchange(QByteArrayLiteral("GET"), QStringLiteral("/api/conversations"),
+                              std::nullopt, Headers::common, m_timings.ping,
+                              /*statusOnly=*/true);
         co_return reply.status != 401;
     } catch (const std::exception &e) {
         // Unreachable is not refused: the stored session stays and the app opens on its cache.
@@ -221,8 +210,7 @@ QCoro::Task<bool> ApiClient::ping()
     }
 }
 
-QCoro::Task<bool> ApiClient::restore()
-{
+QCoro::Task<bool> ApiClient::restore() {
     const std::optional<QString> token = co_await m_secrets.read(keys::token);
     const std::optional<QString> staffText = m_preferences.value(keys::staff);
     if (!token || token->isEmpty() || !staffText)
@@ -246,8 +234,7 @@ QCoro::Task<bool> ApiClient::restore()
     co_return usable;
 }
 
-QCoro::Task<> ApiClient::signOut()
-{
+QCoro::Task<> ApiClient::signOut() {
     m_token.reset();
     m_workspace.reset();
     m_staff.reset();
@@ -256,15 +243,13 @@ QCoro::Task<> ApiClient::signOut()
     m_preferences.remove(keys::staff);
 }
 
-QCoro::Task<> ApiClient::forgetOnClose()
-{
+QCoro::Task<> ApiClient::forgetOnClose() {
     co_await m_secrets.remove(keys::token);
     m_preferences.remove(keys::staff);
     m_preferences.remove(keys::workspace);
 }
 
-QCoro::Task<> ApiClient::useWorkspace(QString slug)
-{
+QCoro::Task<> ApiClient::useWorkspace(QString slug) {
     if (!m_workspace || *m_workspace != slug) {
         if (const std::shared_ptr<LocalStore> store = m_store)
             co_await store->clear();
@@ -274,13 +259,11 @@ QCoro::Task<> ApiClient::useWorkspace(QString slug)
     m_preferences.setValue(keys::workspace, slug);
 }
 
-void ApiClient::cacheStaff(const QJsonObject &staffJson)
-{
+void ApiClient::cacheStaff(const QJsonObject &staffJson) {
     m_preferences.setValue(keys::staff, jsonText(staffJson));
 }
 
-QCoro::Task<> ApiClient::storeCredentials(QJsonObject reply)
-{
+QCoro::Task<> ApiClient::storeCredentials(QJsonObject reply) {
     const QJsonObject staffJson = reply.value(QLatin1String("staff")).toObject();
     m_token = tokenOf(reply);
     m_staff = Staff::fromJson(staffJson);
@@ -296,8 +279,7 @@ QCoro::Task<> ApiClient::storeCredentials(QJsonObject reply)
     }
 }
 
-QCoro::Task<> ApiClient::signInStrict(QString path, QJsonObject body)
-{
+QCoro::Task<> ApiClient::signInStrict(QString path, QJsonObject body) {
     const Reply reply = co_await exchange(QByteArrayLiteral("POST"), path, body, Headers::jsonOnly);
     const QJsonDocument doc = QJsonDocument::fromJson(reply.body);
     if (!doc.isObject())
@@ -314,8 +296,7 @@ QCoro::Task<> ApiClient::signInStrict(QString path, QJsonObject body)
     throw ApiException(errorText(object).value_or(QStringLiteral("Could not sign in")));
 }
 
-QCoro::Task<> ApiClient::signIn(QString identifier, QString password)
-{
+QCoro::Task<> ApiClient::signIn(QString identifier, QString password) {
     // Built before the co_await: g++ 12 cannot keep an initializer list across a suspension.
     QJsonObject body;
     body.insert(QStringLiteral("email"), identifier);
@@ -323,32 +304,30 @@ QCoro::Task<> ApiClient::signIn(QString identifier, QString password)
     co_await signInStrict(QStringLiteral("/api/auth/admin-login"), body);
 }
 
-QCoro::Task<> ApiClient::signInWithProvider(QString idToken)
-{
+QCoro::Task<> ApiClient::signInWithProvider(QString idToken) {
     QJsonObject body;
     body.insert(QStringLiteral("provider"), QStringLiteral("apple"));
     body.insert(QStringLiteral("idToken"), idToken);
     co_await signInStrict(QStringLiteral("/api/auth/provider-login"), body);
 }
 
-QCoro::Task<> ApiClient::requestOtp(QString identifier, bool viaWhatsApp)
-{
-    const QJsonObject body{
-        {QStringLiteral("identifier"), identifier},
-        {QStringLiteral("channel"), viaWhatsApp ? QStringLiteral("whatsapp") : QStringLiteral("email")}};
-    const Reply reply =
-        co_await exchange(QByteArrayLiteral("POST"), QStringLiteral("/api/auth/staff-otp"), body, Headers::jsonOnly);
+QCoro::Task<> ApiClient::requestOtp(QString identifier, bool viaWhatsApp) {
+    const QJsonObject body{{QStringLiteral("identifier"), identifier},
+                           {QStringLiteral("channel"),
+                            viaWhatsApp ? QStringLiteral("whatsapp") : QStringLiteral("email")}};
+    const Reply reply = co_await exchange(
+        QByteArrayLiteral("POST"), QStringLiteral("/api/auth/staff-otp"), body, Headers::jsonOnly);
     if (reply.status >= 400)
-        throw ApiException(errorText(decode(reply.body))
-                               .value_or(QStringLiteral("The code could not be sent")));
+        throw ApiException(
+            errorText(decode(reply.body)).value_or(QStringLiteral("The code could not be sent")));
 }
 
-QCoro::Task<> ApiClient::signInWithOtp(QString identifier, QString code)
-{
+QCoro::Task<> ApiClient::signInWithOtp(QString identifier, QString code) {
     const QJsonObject body{{QStringLiteral("identifier"), identifier},
                            {QStringLiteral("otp"), code}};
-    const Reply reply = co_await exchange(QByteArrayLiteral("POST"), QStringLiteral("/api/auth/staff-verify-otp"), body,
-                                          Headers::jsonOnly);
+    const Reply reply =
+        co_await exchange(QByteArrayLiteral("POST"), QStringLiteral("/api/auth/staff-verify-otp"),
+                          body, Headers::jsonOnly);
     const QJsonObject object = decode(reply.body);
     if (reply.status == 200) {
         if (!tokenOf(object))

@@ -22,8 +22,8 @@ class SecretStore;
 
 // Preference and secret keys of the stored session.
 namespace keys {
-inline const QString token = QStringLiteral("trelmo_token");   // secret store only
-inline const QString staff = QStringLiteral("trelmo_staff");   // preferences
+inline const QString token = QStringLiteral("trelmo_token");         // secret store only
+inline const QString staff = QStringLiteral("trelmo_staff");         // preferences
 inline const QString workspace = QStringLiteral("palvio_workspace"); // preferences
 } // namespace keys
 

@@ -10,9 +10,7 @@ class ApiException : public std::exception {
 public:
     explicit ApiException(QString error)
         : m_error(std::move(error))
-        , m_utf8(m_error.toUtf8())
-    {
-    }
+        , m_utf8(m_error.toUtf8()) {}
     const QString &error() const noexcept { return m_error; }
     const char *what() const noexcept override { return m_utf8.constData(); }
 

@@ -8,18 +8,17 @@ namespace palvio {
 
 namespace {
 
-int truncatedInt(const QJsonValue &v)
-{
+int truncatedInt(const QJsonValue &v) {
     if (!v.isDouble())
         return 0;
     const double d = std::trunc(v.toDouble());
-    if (!std::isfinite(d) || d > std::numeric_limits<int>::max() || d < std::numeric_limits<int>::min())
+    if (!std::isfinite(d) || d > std::numeric_limits<int>::max() ||
+        d < std::numeric_limits<int>::min())
         return 0;
     return static_cast<int>(d);
 }
 
-QString text(const QJsonValue &v)
-{
+QString text(const QJsonValue &v) {
     if (v.isString())
         return v.toString();
     if (v.isDouble())
@@ -31,8 +30,7 @@ QString text(const QJsonValue &v)
 
 } // namespace
 
-AppVersion AppVersion::fromJson(const QJsonObject &json)
-{
+AppVersion AppVersion::fromJson(const QJsonObject &json) {
     AppVersion v;
     v.minimumBuild = truncatedInt(json.value(QLatin1String("minimumBuild")));
     v.latestBuild = truncatedInt(json.value(QLatin1String("latestBuild")));

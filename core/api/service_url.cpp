@@ -10,8 +10,7 @@ namespace palvio {
 
 namespace {
 
-bool isLoopback(const QString &host)
-{
+bool isLoopback(const QString &host) {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         return true;
     QHostAddress address;
@@ -20,8 +19,7 @@ bool isLoopback(const QString &host)
 
 } // namespace
 
-std::optional<QString> ServiceUrl::check(const QString &text, QString *why)
-{
+std::optional<QString> ServiceUrl::check(const QString &text, QString *why) {
     const auto refuse = [why](const QString &reason) -> std::optional<QString> {
         if (why)
             *why = reason;
@@ -45,16 +43,15 @@ std::optional<QString> ServiceUrl::check(const QString &text, QString *why)
     return base;
 }
 
-std::optional<QString> ServiceUrl::fromEnvironment()
-{
+std::optional<QString> ServiceUrl::fromEnvironment() {
     const QString configured = qEnvironmentVariable("PALVIO_SERVICE_URL");
-    const QString url = configured.isEmpty() ? QStringLiteral(PALVIO_DEFAULT_SERVICE_URL) : configured;
+    const QString url =
+        configured.isEmpty() ? QStringLiteral(PALVIO_DEFAULT_SERVICE_URL) : configured;
     QString why;
     auto checked = check(url, &why);
     if (!checked)
-        qCCritical(lcServiceUrl).noquote()
-            << "[ApiClient] Refusing service address" << url << ":" << why
-            << "- no request will be sent";
+        qCCritical(lcServiceUrl).noquote() << "[ApiClient] Refusing service address" << url << ":"
+                                           << why << "- no request will be sent";
     return checked;
 }
 

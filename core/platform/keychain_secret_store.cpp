@@ -13,8 +13,7 @@ namespace {
 
 // Runs a started job and waits for it within the timeout. A job that does not finish in time is
 // left to delete itself when (if ever) it does.
-QCoro::Task<bool> finish(QKeychain::Job *job, std::chrono::milliseconds timeout, const char *what)
-{
+QCoro::Task<bool> finish(QKeychain::Job *job, std::chrono::milliseconds timeout, const char *what) {
     QPointer<QKeychain::Job> guard(job);
     job->setAutoDelete(false);
     job->start();
@@ -35,12 +34,9 @@ QCoro::Task<bool> finish(QKeychain::Job *job, std::chrono::milliseconds timeout,
 
 KeychainSecretStore::KeychainSecretStore(QString service, std::chrono::milliseconds timeout)
     : m_service(std::move(service))
-    , m_timeout(timeout)
-{
-}
+    , m_timeout(timeout) {}
 
-QCoro::Task<std::optional<QString>> KeychainSecretStore::read(QString key)
-{
+QCoro::Task<std::optional<QString>> KeychainSecretStore::read(QString key) {
     auto *job = new QKeychain::ReadPasswordJob(m_service);
     job->setKey(key);
     QPointer<QKeychain::ReadPasswordJob> guard(job);
@@ -53,8 +49,7 @@ QCoro::Task<std::optional<QString>> KeychainSecretStore::read(QString key)
     co_return result;
 }
 
-QCoro::Task<bool> KeychainSecretStore::write(QString key, QString value)
-{
+QCoro::Task<bool> KeychainSecretStore::write(QString key, QString value) {
     auto *job = new QKeychain::WritePasswordJob(m_service);
     job->setKey(key);
     job->setTextData(value);
@@ -65,8 +60,7 @@ QCoro::Task<bool> KeychainSecretStore::write(QString key, QString value)
     co_return ok;
 }
 
-QCoro::Task<bool> KeychainSecretStore::remove(QString key)
-{
+QCoro::Task<bool> KeychainSecretStore::remove(QString key) {
     auto *job = new QKeychain::DeletePasswordJob(m_service);
     job->setKey(key);
     QPointer<QKeychain::Job> guard(job);

@@ -10,11 +10,12 @@ struct PackageInfo {
     QString buildNumber; // as the platform reports it; may not be a number
 
     // The values this build was made with.
-    static PackageInfo current() { return {QStringLiteral(PALVIO_VERSION), QStringLiteral(PALVIO_BUILD_NUMBER)}; }
+    static PackageInfo current() {
+        return {QStringLiteral(PALVIO_VERSION), QStringLiteral(PALVIO_BUILD_NUMBER)};
+    }
 
     // The build number as an integer; 0 when unknown or not a number.
-    int build() const
-    {
+    int build() const {
         bool ok = false;
         const int n = buildNumber.trimmed().toInt(&ok);
         return ok && n > 0 ? n : 0;

@@ -4,8 +4,7 @@
 
 namespace palvio {
 
-bool DesktopUrlOpener::open(const QUrl &url)
-{
+bool DesktopUrlOpener::open(const QUrl &url) {
     if (!isOpenable(url))
         return false;
     return QDesktopServices::openUrl(url);

@@ -11,11 +11,10 @@ public:
     // False when the address was refused or could not be opened.
     virtual bool open(const QUrl &url) = 0;
 
-    static bool isOpenable(const QUrl &url)
-    {
+    static bool isOpenable(const QUrl &url) {
         const QString scheme = url.scheme().toLower();
-        return url.isValid() && !url.host().isEmpty()
-            && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+        return url.isValid() && !url.host().isEmpty() &&
+               (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
     }
 };
 

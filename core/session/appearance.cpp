@@ -10,12 +10,9 @@ const QString kKey = QStringLiteral("palvio_theme_mode");
 
 Appearance::Appearance(Preferences &preferences, QObject *parent)
     : QObject(parent)
-    , m_preferences(preferences)
-{
-}
+    , m_preferences(preferences) {}
 
-QString Appearance::text(Mode mode)
-{
+QString Appearance::text(Mode mode) {
     switch (mode) {
     case Mode::light:
         return QStringLiteral("light");
@@ -27,8 +24,7 @@ QString Appearance::text(Mode mode)
     return QStringLiteral("system");
 }
 
-void Appearance::restore()
-{
+void Appearance::restore() {
     const QString stored = m_preferences.value(kKey).value_or(QString());
     if (stored == QLatin1String("light"))
         m_mode = Mode::light;
@@ -39,8 +35,7 @@ void Appearance::restore()
     emit changed();
 }
 
-void Appearance::set(Mode mode)
-{
+void Appearance::set(Mode mode) {
     if (mode == m_mode)
         return;
     m_mode = mode;
@@ -48,8 +43,7 @@ void Appearance::set(Mode mode)
     m_preferences.setValue(kKey, text(mode));
 }
 
-bool Appearance::prefersDark() const
-{
+bool Appearance::prefersDark() const {
     switch (m_mode) {
     case Mode::light:
         return false;
@@ -61,8 +55,7 @@ bool Appearance::prefersDark() const
     return m_systemDark;
 }
 
-void Appearance::setSystemPrefersDark(bool dark)
-{
+void Appearance::setSystemPrefersDark(bool dark) {
     if (dark == m_systemDark)
         return;
     m_systemDark = dark;

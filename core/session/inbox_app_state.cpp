@@ -24,12 +24,9 @@ InboxAppState::InboxAppState(ApiClient &api, Appearance &appearance, SessionPart
     , m_parts(parts)
     , m_urls(urls)
     , m_package(std::move(package))
-    , m_timings(timings)
-{
-}
+    , m_timings(timings) {}
 
-InboxAppState::~InboxAppState()
-{
+InboxAppState::~InboxAppState() {
     if (m_chat)
         m_chat->dispose();
     if (m_calls)
@@ -37,8 +34,7 @@ InboxAppState::~InboxAppState()
 }
 
 InboxAppState::Screen InboxAppState::chooseScreen(bool restoring, int installedBuild,
-                                                  int minimumBuild, bool signedIn, bool hasChat)
-{
+                                                  int minimumBuild, bool signedIn, bool hasChat) {
     if (restoring)
         return Screen::splash;
     if (installedBuild > 0 && minimumBuild > 0 && installedBuild < minimumBuild)
@@ -48,14 +44,12 @@ InboxAppState::Screen InboxAppState::chooseScreen(bool restoring, int installedB
     return Screen::shell;
 }
 
-InboxAppState::Screen InboxAppState::screen() const
-{
+InboxAppState::Screen InboxAppState::screen() const {
     return chooseScreen(m_restoring, m_installedBuild, m_version.minimumBuild, m_signedIn,
                         m_chat != nullptr);
 }
 
-QString InboxAppState::screenName() const
-{
+QString InboxAppState::screenName() const {
     switch (screen()) {
     case Screen::splash:
         return QStringLiteral("splash");
@@ -69,33 +63,28 @@ QString InboxAppState::screenName() const
     return QStringLiteral("shell");
 }
 
-QString InboxAppState::upgradeMessage() const
-{
+QString InboxAppState::upgradeMessage() const {
     if (!m_version.message.isEmpty())
         return m_version.message;
     return QStringLiteral("This version of PalVio is too old to work with the server. Install "
                           "the latest one to carry on.");
 }
 
-QObject *InboxAppState::chatObject() const
-{
+QObject *InboxAppState::chatObject() const {
     return m_chat.get();
 }
 
-QObject *InboxAppState::callsObject() const
-{
+QObject *InboxAppState::callsObject() const {
     return m_calls.get();
 }
 
-void InboxAppState::start()
-{
+void InboxAppState::start() {
     // Both run on their own; each guards itself against the root going away.
     QCoro::connect(restore(), this, [] {});
     QCoro::connect(checkVersion(), this, [] {});
 }
 
-QCoro::Task<> InboxAppState::restore()
-{
+QCoro::Task<> InboxAppState::restore() {
     QPointer<InboxAppState> self(this);
     QElapsedTimer shown;
     shown.start();
@@ -131,8 +120,7 @@ QCoro::Task<> InboxAppState::restore()
     m_parts.requestNotificationPermission();
 }
 
-QCoro::Task<> InboxAppState::checkVersion()
-{
+QCoro::Task<> InboxAppState::checkVersion() {
     QPointer<InboxAppState> self(this);
     try {
         const int installed = m_package.build();
@@ -149,26 +137,25 @@ QCoro::Task<> InboxAppState::checkVersion()
     }
 }
 
-void InboxAppState::startSession()
-{
+void InboxAppState::startSession() {
     const quint64 session = ++m_session;
     if (const auto &staff = m_api.staff()) {
         QPointer<InboxAppState> self(this);
-        QCoro::connect(m_parts.openStore(staff->id), this,
-                       [self, session](std::shared_ptr<LocalStore> store) {
-                           if (!self)
-                               return;
-                           if (session != self->m_session || !self->m_signedIn || self->m_signingOut) {
-                               // The session that asked for it has ended: do not leak it into
-                               // the next one.
-                               if (store)
-                                   QCoro::connect(store->close(), self.data(), [store] {});
-                               return;
-                           }
-                           self->m_api.setStore(store);
-                           if (self->m_chat)
-                               QCoro::connect(self->m_chat->flushOutbox(), self.data(), [] {});
-                       });
+        QCoro::connect(
+            m_parts.openStore(staff->id), this, [self, session](std::shared_ptr<LocalStore> store) {
+                if (!self)
+                    return;
+                if (session != self->m_session || !self->m_signedIn || self->m_signingOut) {
+                    // The session that asked for it has ended: do not leak it into
+                    // the next one.
+                    if (store)
+                        QCoro::connect(store->close(), self.data(), [store] {});
+                    return;
+                }
+                self->m_api.setStore(store);
+                if (self->m_chat)
+                    QCoro::connect(self->m_chat->flushOutbox(), self.data(), [] {});
+            });
     }
     m_calls = m_parts.createCalls(m_api);
     m_chat = m_parts.createChat(m_api, m_calls.get());
@@ -178,8 +165,7 @@ void InboxAppState::startSession()
     m_parts.requestNotificationPermission();
 }
 
-void InboxAppState::onSignedIn()
-{
+void InboxAppState::onSignedIn() {
     if (m_signedIn)
         return;
     m_signedIn = true;
@@ -187,8 +173,7 @@ void InboxAppState::onSignedIn()
     emit changed();
 }
 
-QCoro::Task<> InboxAppState::signOut()
-{
+QCoro::Task<> InboxAppState::signOut() {
     if (m_signingOut || !m_signedIn)
         co_return;
     m_signingOut = true;
@@ -224,20 +209,17 @@ QCoro::Task<> InboxAppState::signOut()
     emit signOutFinished();
 }
 
-void InboxAppState::requestSignOut()
-{
+void InboxAppState::requestSignOut() {
     QCoro::connect(signOut(), this, [] {});
 }
 
-void InboxAppState::openStore()
-{
+void InboxAppState::openStore() {
     const QUrl url(m_version.storeUrl);
     if (!m_urls.open(url))
         qCInfo(lcRoot) << "[Root] the store address could not be opened";
 }
 
-void InboxAppState::onApplicationStateChanged(Qt::ApplicationState state)
-{
+void InboxAppState::onApplicationStateChanged(Qt::ApplicationState state) {
     const bool active = state == Qt::ApplicationActive;
     // The first activation is the start itself, not a resume.
     const bool resumed = active && !m_active && m_seenActive;

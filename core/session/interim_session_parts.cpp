@@ -14,23 +14,19 @@ public:
 
 } // namespace
 
-QCoro::Task<std::shared_ptr<LocalStore>> InterimSessionParts::openStore(QString)
-{
+QCoro::Task<std::shared_ptr<LocalStore>> InterimSessionParts::openStore(QString) {
     co_return std::shared_ptr<LocalStore>();
 }
 
-std::unique_ptr<SessionCalls> InterimSessionParts::createCalls(ApiClient &)
-{
+std::unique_ptr<SessionCalls> InterimSessionParts::createCalls(ApiClient &) {
     return nullptr;
 }
 
-std::unique_ptr<SessionChat> InterimSessionParts::createChat(ApiClient &, SessionCalls *)
-{
+std::unique_ptr<SessionChat> InterimSessionParts::createChat(ApiClient &, SessionCalls *) {
     return std::make_unique<EmptyChat>();
 }
 
-std::unique_ptr<SessionPush> InterimSessionParts::createPush(ApiClient &, SessionCalls *)
-{
+std::unique_ptr<SessionPush> InterimSessionParts::createPush(ApiClient &, SessionCalls *) {
     return nullptr;
 }
 

@@ -21,8 +21,7 @@ namespace {
 
 const QString kOwner = QStringLiteral("owner@palvio.test");
 
-QJsonObject headersOf(const QJsonArray &requests)
-{
+QJsonObject headersOf(const QJsonArray &requests) {
     return requests.isEmpty() ? QJsonObject()
                               : requests.last().toObject().value("headers").toObject();
 }
@@ -30,8 +29,7 @@ QJsonObject headersOf(const QJsonArray &requests)
 // Records what the client asks of the local store.
 class RecordingStore final : public LocalStore {
 public:
-    QCoro::Task<> clear() override
-    {
+    QCoro::Task<> clear() override {
         ++clears;
         co_return;
     }
@@ -50,8 +48,7 @@ class ApiClientTest : public QObject {
     std::unique_ptr<ApiClient> m_api;
 
     // A client holding a real session of the owner, made through the sign-in operation.
-    void signInOwner()
-    {
+    void signInOwner() {
         const Ending e = settleVoid(m_api->signIn(kOwner, DevService::password));
         QCOMPARE(e.kind, Ending::ok);
     }
@@ -59,8 +56,7 @@ class ApiClientTest : public QObject {
 private slots:
     void initTestCase() { QVERIFY2(m_service.start(), qPrintable(m_service.error())); }
 
-    void init()
-    {
+    void init() {
         m_service.reset();
         m_prefs = MemoryPreferences();
         m_secrets = MemorySecretStore();
@@ -68,8 +64,7 @@ private slots:
         m_api->setTimings({.appVersion = 400ms, .ping = 400ms});
     }
 
-    void getFailures_data()
-    {
+    void getFailures_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("contentType");
@@ -79,22 +74,21 @@ private slots:
 
         QTest::newRow("503") << 503 << QByteArray("{\"error\":\"busy\"}") << "application/json"
                              << int(Ending::api) << "Request failed (503)" << QJsonObject();
-        QTest::newRow("500 with HTML") << 500 << QByteArray("<html><body>Oops</body></html>")
-                                       << "text/html" << int(Ending::api)
-                                       << "Request failed (500)" << QJsonObject();
+        QTest::newRow("500 with HTML")
+            << 500 << QByteArray("<html><body>Oops</body></html>") << "text/html"
+            << int(Ending::api) << "Request failed (500)" << QJsonObject();
         QTest::newRow("401") << 401 << QByteArray("{\"error\":\"Unauthorized\"}")
                              << "application/json" << int(Ending::expired) << "" << QJsonObject();
-        QTest::newRow("204 empty") << 204 << QByteArray() << "application/json" << int(Ending::ok)
-                                   << "" << QJsonObject();
+        QTest::newRow("204 empty")
+            << 204 << QByteArray() << "application/json" << int(Ending::ok) << "" << QJsonObject();
         QTest::newRow("200 array") << 200 << QByteArray("[1,2]") << "application/json"
                                    << int(Ending::ok) << "" << QJsonObject();
-        QTest::newRow("200 not JSON") << 200 << QByteArray("hello") << "text/plain"
-                                      << int(Ending::ok) << "" << QJsonObject();
+        QTest::newRow("200 not JSON")
+            << 200 << QByteArray("hello") << "text/plain" << int(Ending::ok) << "" << QJsonObject();
         QTest::newRow("200 object") << 200 << QByteArray("{\"a\":1}") << "application/json"
                                     << int(Ending::ok) << "" << QJsonObject{{"a", 1}};
     }
-    void getFailures()
-    {
+    void getFailures() {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, contentType);
@@ -110,8 +104,7 @@ private slots:
             QCOMPARE(*result.value, value);
     }
 
-    void patchFailures_data()
-    {
+    void patchFailures_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("kind");
@@ -126,8 +119,7 @@ private slots:
         QTest::newRow("401") << 401 << QByteArray() << int(Ending::expired) << "";
         QTest::newRow("200") << 200 << QByteArray("ignored") << int(Ending::ok) << "";
     }
-    void patchFailures()
-    {
+    void patchFailures() {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(int, kind);
@@ -145,8 +137,7 @@ private slots:
                  QJsonObject({{"name", "x"}}));
     }
 
-    void headersFollowTheCredentials()
-    {
+    void headersFollowTheCredentials() {
         // No token, no workspace: only the content type.
         settle(m_api->get("/api/conversations"));
         QJsonObject headers = headersOf(m_service.requests("/api/conversations"));
@@ -172,8 +163,7 @@ private slots:
         QVERIFY(!headers.contains("content-type"));
     }
 
-    void appVersion_data()
-    {
+    void appVersion_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("delayMs");
@@ -183,16 +173,21 @@ private slots:
         QTest::addColumn<QString>("message");
 
         QTest::newRow("fractional minimum")
-            << 200 << QByteArray("{\"minimumBuild\":42.7,\"latestBuild\":50,\"storeUrl\":\"https://s/x\",\"message\":\"Please\"}")
-            << 0 << 42 << 50 << "https://s/x" << "Please";
-        QTest::newRow("keys absent") << 200 << QByteArray("{}") << 0 << 0 << 0 << "" << "";
-        QTest::newRow("not JSON") << 200 << QByteArray("nope") << 0 << 0 << 0 << "" << "";
+            << 200
+            << QByteArray("{\"minimumBuild\":42.7,\"latestBuild\":50,\"storeUrl\":\"https://s/"
+                          "x\",\"message\":\"Please\"}")
+            << 0 << 42 << 50 << "https://s/x"
+            << "Please";
+        QTest::newRow("keys absent") << 200 << QByteArray("{}") << 0 << 0 << 0 << ""
+                                     << "";
+        QTest::newRow("not JSON") << 200 << QByteArray("nope") << 0 << 0 << 0 << ""
+                                  << "";
         QTest::newRow("500") << 500 << QByteArray("{\"minimumBuild\":9}") << 0 << 0 << 0 << ""
                              << "";
-        QTest::newRow("too slow") << 0 << QByteArray() << 1500 << 0 << 0 << "" << "";
+        QTest::newRow("too slow") << 0 << QByteArray() << 1500 << 0 << 0 << ""
+                                  << "";
     }
-    void appVersion()
-    {
+    void appVersion() {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(int, delayMs);
@@ -214,16 +209,14 @@ private slots:
         QCOMPARE(result.value->message, message);
     }
 
-    void appVersionFromTheService()
-    {
+    void appVersionFromTheService() {
         m_service.setAppVersion(42, "https://store.example/palvio", "Update please");
         const auto result = settle(m_api->appVersion());
         QCOMPARE(result.value->minimumBuild, 42);
         QCOMPARE(result.value->storeUrl, QString("https://store.example/palvio"));
     }
 
-    void restoreCases_data()
-    {
+    void restoreCases_data() {
         QTest::addColumn<bool>("storeToken");
         QTest::addColumn<QString>("staff");
         QTest::addColumn<bool>("validToken");
@@ -233,8 +226,8 @@ private slots:
         QTest::addColumn<bool>("staffKept");
 
         const QString staff = "{\"id\":\"x\",\"name\":\"Owner\",\"role\":\"OWNER\"}";
-        QTest::newRow("nothing stored") << false << QString() << false << "up" << false << false
-                                        << false;
+        QTest::newRow("nothing stored")
+            << false << QString() << false << "up" << false << false << false;
         QTest::newRow("token without staff")
             << true << QString() << true << "up" << false << true << false;
         QTest::newRow("staff without token")
@@ -250,8 +243,7 @@ private slots:
             << true << staff << true << "paused" << true << true << true;
         QTest::newRow("service down") << true << staff << true << "down" << true << true << true;
     }
-    void restoreCases()
-    {
+    void restoreCases() {
         QFETCH(bool, storeToken);
         QFETCH(QString, staff);
         QFETCH(bool, validToken);
@@ -291,8 +283,7 @@ private slots:
         }
     }
 
-    void restoreWithoutASecretStore()
-    {
+    void restoreWithoutASecretStore() {
         m_secrets.put(keys::token, m_service.signInToken(kOwner));
         m_prefs.setValue(keys::staff, "{\"id\":\"x\"}");
         m_secrets.available = false;
@@ -300,8 +291,7 @@ private slots:
         QVERIFY(m_prefs.contains(keys::staff));
     }
 
-    void passwordSignInStoresTheTokenOnlyAsASecret()
-    {
+    void passwordSignInStoresTheTokenOnlyAsASecret() {
         QTemporaryDir dir;
         const QString file = dir.filePath("prefs.ini");
         SettingsPreferences prefs(file);
@@ -325,23 +315,22 @@ private slots:
                  kOwner);
     }
 
-    void signInRefusals_data()
-    {
+    void signInRefusals_data() {
         QTest::addColumn<QString>("operation"); // password, code, apple
         QTest::addColumn<int>("status");        // 0: the service's own answer
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("text");
 
-        QTest::newRow("wrong password") << "password" << 0 << QByteArray() << int(Ending::api)
-                                        << "Wrong email or password";
+        QTest::newRow("wrong password")
+            << "password" << 0 << QByteArray() << int(Ending::api) << "Wrong email or password";
         QTest::newRow("password: refusal without error")
             << "password" << 403 << QByteArray("{}") << int(Ending::api) << "Could not sign in";
         QTest::newRow("password: 200 without token")
             << "password" << 200 << QByteArray("{\"staff\":{}}") << int(Ending::api)
             << "The server did not return a session";
-        QTest::newRow("password: HTML reply") << "password" << 502 << QByteArray("<html>")
-                                              << int(Ending::transport) << "";
+        QTest::newRow("password: HTML reply")
+            << "password" << 502 << QByteArray("<html>") << int(Ending::transport) << "";
         QTest::newRow("password: 401 is not a session expiry")
             << "password" << 401 << QByteArray("{\"error\":\"No\"}") << int(Ending::api) << "No";
         QTest::newRow("wrong code") << "code" << 0 << QByteArray() << int(Ending::api)
@@ -351,13 +340,12 @@ private slots:
         QTest::newRow("code: 200 without token")
             << "code" << 200 << QByteArray("{}") << int(Ending::api)
             << "The server did not return a session";
-        QTest::newRow("apple: unknown token") << "apple" << 0 << QByteArray() << int(Ending::api)
-                                              << "Apple sign-in was refused";
-        QTest::newRow("apple: not JSON") << "apple" << 200 << QByteArray("ok")
-                                         << int(Ending::transport) << "";
+        QTest::newRow("apple: unknown token")
+            << "apple" << 0 << QByteArray() << int(Ending::api) << "Apple sign-in was refused";
+        QTest::newRow("apple: not JSON")
+            << "apple" << 200 << QByteArray("ok") << int(Ending::transport) << "";
     }
-    void signInRefusals()
-    {
+    void signInRefusals() {
         QFETCH(QString, operation);
         QFETCH(int, status);
         QFETCH(QByteArray, body);
@@ -383,8 +371,7 @@ private slots:
         QVERIFY(!m_secrets.contains(keys::token));
     }
 
-    void oneTimeCode()
-    {
+    void oneTimeCode() {
         // A phone number goes over WhatsApp; the service answers the same for unknown accounts.
         QCOMPARE(settleVoid(m_api->requestOtp("+96890000003", true)).kind, Ending::ok);
         QCOMPARE(settleVoid(m_api->requestOtp("nobody@palvio.test", false)).kind, Ending::ok);
@@ -406,21 +393,24 @@ private slots:
         QCOMPARE(e.text, QString("The code could not be sent"));
     }
 
-    void appleSignIn()
-    {
+    void appleSignIn() {
         DevService apple;
-        QVERIFY(apple.start({"--apple-test-token", "apple-ok", "--apple-test-email",
-                             "finance@palvio.test"}));
+        QVERIFY(apple.start(
+            {"--apple-test-token", "apple-ok", "--apple-test-email", "finance@palvio.test"}));
         ApiClient client(apple.baseUrl(), m_prefs, m_secrets);
         QCOMPARE(settleVoid(client.signInWithProvider("apple-ok")).kind, Ending::ok);
         QCOMPARE(client.staff()->role, QString("FINANCE"));
-        const QJsonObject sent = QJsonDocument::fromJson(
-            apple.requests("/api/auth/provider-login").first().toObject().value("body").toString().toUtf8()).object();
+        const QJsonObject sent = QJsonDocument::fromJson(apple.requests("/api/auth/provider-login")
+                                                             .first()
+                                                             .toObject()
+                                                             .value("body")
+                                                             .toString()
+                                                             .toUtf8())
+                                     .object();
         QCOMPARE(sent, QJsonObject({{"provider", "apple"}, {"idToken", "apple-ok"}}));
     }
 
-    void signInWithoutASecretStoreIsNotRemembered()
-    {
+    void signInWithoutASecretStoreIsNotRemembered() {
         m_secrets.available = false;
         m_prefs.setValue(keys::workspace, "oman-tours");
         QCOMPARE(settleVoid(m_api->signIn(kOwner, DevService::password)).kind, Ending::ok);
@@ -432,8 +422,7 @@ private slots:
         QCOMPARE(*settle(next.restore()).value, false);
     }
 
-    void signOutAndForget()
-    {
+    void signOutAndForget() {
         signInOwner();
         settleVoid(m_api->useWorkspace("desert-trails"));
         settleVoid(m_api->signOut());
@@ -458,8 +447,7 @@ private slots:
         QVERIFY(!m_prefs.contains(keys::workspace));
     }
 
-    void useWorkspaceClearsTheStoreOnlyOnAChange()
-    {
+    void useWorkspaceClearsTheStoreOnlyOnAChange() {
         auto store = std::make_shared<RecordingStore>();
         m_api->setStore(store);
         settleVoid(m_api->useWorkspace("oman-tours"));
@@ -473,8 +461,7 @@ private slots:
         QCOMPARE(*m_prefs.value(keys::workspace), QString("desert-trails"));
     }
 
-    void refusedAddressSendsNothing()
-    {
+    void refusedAddressSendsNothing() {
         ApiClient client(std::nullopt, m_prefs, m_secrets);
         QCOMPARE(settle(client.get("/api/conversations")).ending.kind, Ending::transport);
         QCOMPARE(settle(client.appVersion()).value->minimumBuild, 0);

@@ -17,8 +17,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // Run in the child: write, read back, remove; prints what happened.
-int probeWithoutService()
-{
+int probeWithoutService() {
     KeychainSecretStore store(QStringLiteral("palvio-test"), 3000ms);
     QElapsedTimer clock;
     clock.start();
@@ -35,8 +34,7 @@ class KeychainTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void roundTripOnTheSessionBus()
-    {
+    void roundTripOnTheSessionBus() {
         if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
             QSKIP("needs the private session bus with a Secret Service (scripts/test sets it up)");
         KeychainSecretStore store(QStringLiteral("palvio-test"), 5000ms);
@@ -50,8 +48,7 @@ private slots:
         QVERIFY(*settle(store.remove("trelmo_token")).value);
     }
 
-    void withoutASecretService()
-    {
+    void withoutASecretService() {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/palvio-bus");
@@ -64,8 +61,7 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     if (qEnvironmentVariableIsSet("PALVIO_KEYCHAIN_PROBE"))
         return probeWithoutService();

@@ -31,14 +31,13 @@ struct Log {
 
 class LoggedStore final : public LocalStore {
 public:
-    explicit LoggedStore(Log &log) : m_log(log) {}
-    QCoro::Task<> clear() override
-    {
+    explicit LoggedStore(Log &log)
+        : m_log(log) {}
+    QCoro::Task<> clear() override {
         m_log.events << "store.clear";
         co_return;
     }
-    QCoro::Task<> close() override
-    {
+    QCoro::Task<> close() override {
         m_log.events << "store.close";
         co_return;
     }
@@ -49,7 +48,8 @@ private:
 
 class LoggedCalls final : public SessionCalls {
 public:
-    explicit LoggedCalls(Log &log) : m_log(log) {}
+    explicit LoggedCalls(Log &log)
+        : m_log(log) {}
     void dispose() override { m_log.events << "calls.dispose"; }
 
 private:
@@ -58,9 +58,9 @@ private:
 
 class LoggedChat final : public SessionChat {
 public:
-    explicit LoggedChat(Log &log) : m_log(log) {}
-    QCoro::Task<> flushOutbox() override
-    {
+    explicit LoggedChat(Log &log)
+        : m_log(log) {}
+    QCoro::Task<> flushOutbox() override {
         m_log.events << "chat.flush";
         co_return;
     }
@@ -72,10 +72,11 @@ private:
 
 class LoggedPush final : public SessionPush {
 public:
-    LoggedPush(Log &log, ApiClient &api) : m_log(log), m_api(api) {}
+    LoggedPush(Log &log, ApiClient &api)
+        : m_log(log)
+        , m_api(api) {}
     void start() override { m_log.events << "push.start"; }
-    QCoro::Task<> stop() override
-    {
+    QCoro::Task<> stop() override {
         // The device is unregistered while the credentials are still held.
         m_log.events << (m_api.hasSession() ? "push.stop with token" : "push.stop without token");
         co_await QCoro::sleepFor(20ms);
@@ -93,25 +94,21 @@ public:
     int permissionRequests = 0;
     std::chrono::milliseconds storeDelay{0};
 
-    QCoro::Task<std::shared_ptr<LocalStore>> openStore(QString staffId) override
-    {
+    QCoro::Task<std::shared_ptr<LocalStore>> openStore(QString staffId) override {
         log.events << "store.open " + staffId;
         if (storeDelay.count() > 0)
             co_await QCoro::sleepFor(storeDelay);
         co_return std::make_shared<LoggedStore>(log);
     }
-    std::unique_ptr<SessionCalls> createCalls(ApiClient &) override
-    {
+    std::unique_ptr<SessionCalls> createCalls(ApiClient &) override {
         log.events << "calls.create";
         return std::make_unique<LoggedCalls>(log);
     }
-    std::unique_ptr<SessionChat> createChat(ApiClient &, SessionCalls *calls) override
-    {
+    std::unique_ptr<SessionChat> createChat(ApiClient &, SessionCalls *calls) override {
         log.events << (calls ? "chat.create" : "chat.create without calls");
         return std::make_unique<LoggedChat>(log);
     }
-    std::unique_ptr<SessionPush> createPush(ApiClient &api, SessionCalls *) override
-    {
+    std::unique_ptr<SessionPush> createPush(ApiClient &api, SessionCalls *) override {
         log.events << "push.create";
         return std::make_unique<LoggedPush>(log, api);
     }
@@ -121,8 +118,7 @@ public:
 
 class RecordingOpener final : public UrlOpener {
 public:
-    bool open(const QUrl &url) override
-    {
+    bool open(const QUrl &url) override {
         opened << url;
         return isOpenable(url);
     }
@@ -143,8 +139,7 @@ class RootTest : public QObject {
     std::unique_ptr<Appearance> m_appearance;
     std::unique_ptr<InboxAppState> m_root;
 
-    void makeRoot(const QString &build = "41", std::chrono::milliseconds floor = 300ms)
-    {
+    void makeRoot(const QString &build = "41", std::chrono::milliseconds floor = 300ms) {
         m_api = std::make_unique<ApiClient>(m_service.baseUrl(), m_prefs, m_secrets);
         m_api->setTimings({.appVersion = 2000ms, .ping = 2000ms});
         m_appearance = std::make_unique<Appearance>(m_prefs);
@@ -153,19 +148,20 @@ class RootTest : public QObject {
                                                  InboxAppState::Timings{floor});
     }
 
-    void storeSession()
-    {
+    void storeSession() {
         m_secrets.put(keys::token, m_service.signInToken("owner@palvio.test"));
-        m_prefs.setValue(keys::staff, "{\"id\":\"staff-owner\",\"name\":\"Owner\",\"role\":\"OWNER\"}");
+        m_prefs.setValue(keys::staff,
+                         "{\"id\":\"staff-owner\",\"name\":\"Owner\",\"role\":\"OWNER\"}");
     }
 
-    bool waitRestored() { return QTest::qWaitFor([&] { return !m_root->restoring(); }, 10000); }
+    bool waitRestored() {
+        return QTest::qWaitFor([&] { return !m_root->restoring(); }, 10000);
+    }
 
 private slots:
     void initTestCase() { QVERIFY2(m_service.start(), qPrintable(m_service.error())); }
 
-    void init()
-    {
+    void init() {
         m_service.reset();
         m_prefs = MemoryPreferences();
         m_secrets = MemorySecretStore();
@@ -175,15 +171,13 @@ private slots:
         m_urls.opened.clear();
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         m_root.reset();
         m_appearance.reset();
         m_api.reset();
     }
 
-    void choiceOfScreen_data()
-    {
+    void choiceOfScreen_data() {
         QTest::addColumn<bool>("restoring");
         QTest::addColumn<int>("installed");
         QTest::addColumn<int>("minimum");
@@ -191,22 +185,21 @@ private slots:
         QTest::addColumn<bool>("hasChat");
         QTest::addColumn<Screen>("screen");
 
-        QTest::newRow("restoring beats everything") << true << 41 << 42 << true << true
-                                                    << Screen::splash;
-        QTest::newRow("gate over the shell") << false << 41 << 42 << true << true
-                                             << Screen::upgrade;
-        QTest::newRow("gate over sign-in") << false << 41 << 42 << false << false
-                                           << Screen::upgrade;
-        QTest::newRow("build unknown: no gate") << false << 0 << 42 << true << true
-                                                << Screen::shell;
+        QTest::newRow("restoring beats everything")
+            << true << 41 << 42 << true << true << Screen::splash;
+        QTest::newRow("gate over the shell")
+            << false << 41 << 42 << true << true << Screen::upgrade;
+        QTest::newRow("gate over sign-in")
+            << false << 41 << 42 << false << false << Screen::upgrade;
+        QTest::newRow("build unknown: no gate")
+            << false << 0 << 42 << true << true << Screen::shell;
         QTest::newRow("minimum 0: no gate") << false << 41 << 0 << true << true << Screen::shell;
         QTest::newRow("equal build passes") << false << 42 << 42 << true << true << Screen::shell;
         QTest::newRow("signed out") << false << 42 << 42 << false << false << Screen::login;
-        QTest::newRow("signed in without chat") << false << 42 << 0 << true << false
-                                                << Screen::login;
+        QTest::newRow("signed in without chat")
+            << false << 42 << 0 << true << false << Screen::login;
     }
-    void choiceOfScreen()
-    {
+    void choiceOfScreen() {
         QFETCH(bool, restoring);
         QFETCH(int, installed);
         QFETCH(int, minimum);
@@ -217,8 +210,7 @@ private slots:
                  screen);
     }
 
-    void restoreWithAStoredSession()
-    {
+    void restoreWithAStoredSession() {
         storeSession();
         m_prefs.setValue("palvio_theme_mode", "dark");
         // The probe is slow enough that the theme is visibly applied under the splash.
@@ -245,8 +237,7 @@ private slots:
         QVERIFY(m_parts.log.events.contains("chat.flush"));
     }
 
-    void restoreWithoutASession()
-    {
+    void restoreWithoutASession() {
         makeRoot("41", 250ms);
         QElapsedTimer clock;
         clock.start();
@@ -258,8 +249,7 @@ private slots:
         QVERIFY(!m_parts.log.events.contains("calls.create"));
     }
 
-    void upgradeGate()
-    {
+    void upgradeGate() {
         m_service.setAppVersion(42, "", "");
         makeRoot("41");
         m_root->start();
@@ -276,8 +266,7 @@ private slots:
         QCOMPARE(m_root->screen(), Screen::upgrade);
     }
 
-    void gateAppearsOnResume()
-    {
+    void gateAppearsOnResume() {
         m_service.setAppVersion(0);
         makeRoot("41");
         m_root->onApplicationStateChanged(Qt::ApplicationActive); // the start, not a resume
@@ -308,8 +297,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return m_root->screen() == Screen::login; }));
     }
 
-    void unreadableBuildNeverGates()
-    {
+    void unreadableBuildNeverGates() {
         m_service.setAppVersion(42);
         makeRoot("1.0-beta");
         m_root->start();
@@ -319,8 +307,7 @@ private slots:
         QCOMPARE(m_root->screen(), Screen::login);
     }
 
-    void signOutOrder()
-    {
+    void signOutOrder() {
         storeSession();
         m_prefs.setValue(keys::workspace, "oman-tours");
         makeRoot("41", 0ms);
@@ -333,9 +320,8 @@ private slots:
         QSignalSpy finished(m_root.get(), &InboxAppState::signOutFinished);
         m_root->requestSignOut();
         QVERIFY(finished.wait(5000));
-        QCOMPARE(m_parts.log.events,
-                 QStringList({"push.stop with token", "store.clear", "store.close",
-                              "chat.dispose", "calls.dispose"}));
+        QCOMPARE(m_parts.log.events, QStringList({"push.stop with token", "store.clear",
+                                                  "store.close", "chat.dispose", "calls.dispose"}));
         QVERIFY(!m_api->store());
         QVERIFY(!m_api->hasSession());
         QVERIFY(!m_secrets.contains(keys::token));
@@ -346,8 +332,7 @@ private slots:
         QVERIFY(!m_root->calls());
     }
 
-    void resumeFlushesTheOutboxWhileSignedIn()
-    {
+    void resumeFlushesTheOutboxWhileSignedIn() {
         storeSession();
         makeRoot("41", 0ms);
         m_root->onApplicationStateChanged(Qt::ApplicationActive);
@@ -360,8 +345,7 @@ private slots:
         QCOMPARE(int(m_parts.log.events.count("chat.flush")), flushes + 1);
     }
 
-    void aStoreOpenedAfterSignOutIsNotAttached()
-    {
+    void aStoreOpenedAfterSignOutIsNotAttached() {
         makeRoot("41", 0ms);
         m_root->start();
         QVERIFY(waitRestored());
@@ -378,8 +362,7 @@ private slots:
         QVERIFY(!m_parts.log.events.contains("store.clear"));
     }
 
-    void appearance()
-    {
+    void appearance() {
         Appearance appearance(m_prefs);
         QSignalSpy changed(&appearance, &Appearance::changed);
         appearance.restore(); // nothing stored: system, listeners told anyway

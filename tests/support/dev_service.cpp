@@ -8,23 +8,25 @@
 
 namespace palvio::test {
 
-DevService::~DevService()
-{
+DevService::~DevService() {
     stop();
 }
 
-bool DevService::start(const QStringList &extraArgs)
-{
+bool DevService::start(const QStringList &extraArgs) {
     stop();
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
     m_process->setReadChannel(QProcess::StandardOutput);
     // The service's log goes to the test's stderr, where ctest shows it on failure.
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QStringList args{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"),
+    QStringList args{QStringLiteral("--port"),
+                     QStringLiteral("0"),
+                     QStringLiteral("--db"),
                      m_dir.filePath(QStringLiteral("service.sqlite")),
-                     QStringLiteral("--control-token"), controlToken,
-                     QStringLiteral("--demo-password"), password};
+                     QStringLiteral("--control-token"),
+                     controlToken,
+                     QStringLiteral("--demo-password"),
+                     password};
     args += extraArgs;
     m_process->start(QStringLiteral(PALVIO_DEVSERVICE_PATH), args);
     if (!m_process->waitForStarted(10000)) {
@@ -47,8 +49,7 @@ bool DevService::start(const QStringList &extraArgs)
     return true;
 }
 
-void DevService::stop()
-{
+void DevService::stop() {
     if (!m_process)
         return;
     if (m_process->state() != QProcess::NotRunning) {
@@ -62,27 +63,23 @@ void DevService::stop()
     m_process.reset();
 }
 
-void DevService::pause()
-{
+void DevService::pause() {
     if (m_process)
         ::kill(static_cast<pid_t>(m_process->processId()), SIGSTOP);
 }
 
-void DevService::resume()
-{
+void DevService::resume() {
     if (m_process)
         ::kill(static_cast<pid_t>(m_process->processId()), SIGCONT);
 }
 
-QJsonObject DevService::Result::json() const
-{
+QJsonObject DevService::Result::json() const {
     return QJsonDocument::fromJson(body).object();
 }
 
 DevService::Result DevService::call(const QByteArray &verb, const QString &path,
                                     const QJsonObject &body,
-                                    const QList<std::pair<QByteArray, QByteArray>> &headers)
-{
+                                    const QList<std::pair<QByteArray, QByteArray>> &headers) {
     QNetworkRequest request(QUrl(baseUrl() + path));
     request.setRawHeader("Content-Type", "application/json");
     for (const auto &[name, value] : headers)
@@ -101,13 +98,11 @@ DevService::Result DevService::call(const QByteArray &verb, const QString &path,
 }
 
 DevService::Result DevService::control(const QByteArray &verb, const QString &path,
-                                       const QJsonObject &body)
-{
+                                       const QJsonObject &body) {
     return call(verb, path, body, {{"X-Control-Token", controlToken.toUtf8()}});
 }
 
-void DevService::setAppVersion(int minimumBuild, const QString &storeUrl, const QString &message)
-{
+void DevService::setAppVersion(int minimumBuild, const QString &storeUrl, const QString &message) {
     control("POST", QStringLiteral("/control/app-version"),
             {{QStringLiteral("minimumBuild"), minimumBuild},
              {QStringLiteral("storeUrl"), storeUrl},
@@ -115,8 +110,7 @@ void DevService::setAppVersion(int minimumBuild, const QString &storeUrl, const 
 }
 
 void DevService::fail(const QString &path, int status, int count, const QByteArray &body,
-                      const QString &contentType, const QString &method)
-{
+                      const QString &contentType, const QString &method) {
     QJsonObject rule{{QStringLiteral("path"), path},
                      {QStringLiteral("status"), status},
                      {QStringLiteral("count"), count},
@@ -127,16 +121,14 @@ void DevService::fail(const QString &path, int status, int count, const QByteArr
     control("POST", QStringLiteral("/control/faults"), rule);
 }
 
-void DevService::delay(const QString &path, int delayMs, int count)
-{
+void DevService::delay(const QString &path, int delayMs, int count) {
     control("POST", QStringLiteral("/control/faults"),
             {{QStringLiteral("path"), path},
              {QStringLiteral("count"), count},
              {QStringLiteral("delayMs"), delayMs}});
 }
 
-QString DevService::otp(const QString &identifier)
-{
+QString DevService::otp(const QString &identifier) {
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("identifier"), identifier);
     return control("GET", QStringLiteral("/control/otp?") + query.toString(QUrl::FullyEncoded))
@@ -145,21 +137,18 @@ QString DevService::otp(const QString &identifier)
         .toString();
 }
 
-QJsonArray DevService::requests(const QString &path)
-{
+QJsonArray DevService::requests(const QString &path) {
     return control("GET", QStringLiteral("/control/requests?path=") + path)
         .json()
         .value(QStringLiteral("requests"))
         .toArray();
 }
 
-void DevService::reset()
-{
+void DevService::reset() {
     control("POST", QStringLiteral("/control/reset"));
 }
 
-QString DevService::signInToken(const QString &email)
-{
+QString DevService::signInToken(const QString &email) {
     return call("POST", QStringLiteral("/api/auth/admin-login"),
                 {{QStringLiteral("email"), email}, {QStringLiteral("password"), password}})
         .json()

@@ -9,13 +9,11 @@ namespace palvio::test {
 // Preferences kept in memory, for tests that do not look at the file.
 class MemoryPreferences final : public Preferences {
 public:
-    std::optional<QString> value(const QString &key) const override
-    {
+    std::optional<QString> value(const QString &key) const override {
         const auto it = m_values.find(key);
         return it == m_values.end() ? std::nullopt : std::optional<QString>(*it);
     }
-    void setValue(const QString &key, const QString &value) override
-    {
+    void setValue(const QString &key, const QString &value) override {
         m_values.insert(key, value);
         ++writes;
     }

@@ -10,21 +10,18 @@ namespace palvio::test {
 // service: nothing can be read and writes fail.
 class MemorySecretStore final : public SecretStore {
 public:
-    QCoro::Task<std::optional<QString>> read(QString key) override
-    {
+    QCoro::Task<std::optional<QString>> read(QString key) override {
         if (!available || !m_values.contains(key))
             co_return std::nullopt;
         co_return m_values.value(key);
     }
-    QCoro::Task<bool> write(QString key, QString value) override
-    {
+    QCoro::Task<bool> write(QString key, QString value) override {
         if (!available)
             co_return false;
         m_values.insert(key, value);
         co_return true;
     }
-    QCoro::Task<bool> remove(QString key) override
-    {
+    QCoro::Task<bool> remove(QString key) override {
         if (!available)
             co_return false;
         m_values.remove(key);

@@ -16,8 +16,7 @@ struct Ending {
     Kind kind = ok;
     QString text; // the ApiException's sentence
 
-    static Ending of(std::exception_ptr error)
-    {
+    static Ending of(std::exception_ptr error) {
         if (!error)
             return {};
         try {
@@ -39,8 +38,7 @@ template <typename T> struct Settled {
 
 // Runs a task to its end in the test's event loop and says how it ended. Unlike
 // QCoro::waitFor, a throwing task does not hang the test.
-template <typename T> Settled<T> settle(QCoro::Task<T> task, int timeoutMs = 60000)
-{
+template <typename T> Settled<T> settle(QCoro::Task<T> task, int timeoutMs = 60000) {
     Settled<T> result;
     std::exception_ptr error;
     bool done = false;
@@ -59,8 +57,7 @@ template <typename T> Settled<T> settle(QCoro::Task<T> task, int timeoutMs = 600
     return result;
 }
 
-inline Ending settleVoid(QCoro::Task<> task, int timeoutMs = 60000)
-{
+inline Ending settleVoid(QCoro::Task<> task, int timeoutMs = 60000) {
     std::exception_ptr error;
     bool done = false;
     auto body = [&]() -> QCoro::Task<> {

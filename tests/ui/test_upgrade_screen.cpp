@@ -15,8 +15,7 @@
 class UpgradeScreenTest : public QObject {
     Q_OBJECT
 
-    QString outputDir() const
-    {
+    QString outputDir() const {
         const QString dir = qEnvironmentVariable("PALVIO_TEST_OUTPUT", QDir::tempPath());
         QDir().mkpath(dir);
         return dir;
@@ -25,24 +24,21 @@ class UpgradeScreenTest : public QObject {
 private slots:
     void initTestCase() { QVERIFY(palvio::mainQmlUrl().isValid()); }
 
-    void renders_data()
-    {
+    void renders_data() {
         QTest::addColumn<bool>("dark");
         QTest::addColumn<QString>("storeUrl");
         QTest::addColumn<QColor>("background");
         QTest::addColumn<QColor>("title");
 
-        QTest::newRow("light with store") << false << "https://store.example/palvio"
-                                          << QColor("#F8FAFC") << QColor("#0F172A");
-        QTest::newRow("light without store") << false << "" << QColor("#F8FAFC")
-                                             << QColor("#0F172A");
-        QTest::newRow("dark with store") << true << "https://store.example/palvio"
-                                         << QColor("#090D14") << QColor("#E2E8F0");
-        QTest::newRow("dark without store") << true << "" << QColor("#090D14")
-                                            << QColor("#E2E8F0");
+        QTest::newRow("light with store")
+            << false << "https://store.example/palvio" << QColor("#F8FAFC") << QColor("#0F172A");
+        QTest::newRow("light without store")
+            << false << "" << QColor("#F8FAFC") << QColor("#0F172A");
+        QTest::newRow("dark with store")
+            << true << "https://store.example/palvio" << QColor("#090D14") << QColor("#E2E8F0");
+        QTest::newRow("dark without store") << true << "" << QColor("#090D14") << QColor("#E2E8F0");
     }
-    void renders()
-    {
+    void renders() {
         QFETCH(bool, dark);
         QFETCH(QString, storeUrl);
         QFETCH(QColor, background);
@@ -64,10 +60,12 @@ private slots:
                           "        id: screen\n"
                           "        anchors.fill: parent\n"
                           "        theme: tokens\n"
-                          "        message: \"This version of PalVio is too old to work with the server. Install the latest one to carry on.\"\n"
+                          "        message: \"This version of PalVio is too old to work with the "
+                          "server. Install the latest one to carry on.\"\n"
                           "        storeUrl: window.storeUrl\n"
                           "    }\n"
-                          "}\n", QUrl("qrc:/test/UpgradeHost.qml"));
+                          "}\n",
+                          QUrl("qrc:/test/UpgradeHost.qml"));
         QVERIFY2(component.isReady(), qPrintable(component.errorString()));
         std::unique_ptr<QObject> root(
             component.createWithInitialProperties({{"dark", dark}, {"storeUrl", storeUrl}}));
@@ -88,15 +86,15 @@ private slots:
 
         const QImage shot = window->grabWindow();
         QCOMPARE(shot.pixelColor(5, 5), background);
-        const QString name = QStringLiteral("upgrade-%1-%2.png")
-                                 .arg(dark ? "dark" : "light",
-                                      storeUrl.isEmpty() ? "no-store" : "store");
+        const QString name =
+            QStringLiteral("upgrade-%1-%2.png")
+                .arg(dark ? "dark" : "light", storeUrl.isEmpty() ? "no-store" : "store");
         QVERIFY(shot.save(QDir(outputDir()).filePath(name)));
 
         if (!storeUrl.isEmpty()) {
             QSignalSpy pressed(screen, SIGNAL(updateRequested()));
-            const QPointF centre = button->mapToScene(QPointF(button->width() / 2,
-                                                             button->height() / 2));
+            const QPointF centre =
+                button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
             QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
             QCOMPARE(pressed.size(), 1);
         }

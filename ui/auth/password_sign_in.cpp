@@ -7,8 +7,7 @@
 
 namespace palvio {
 
-void PasswordSignIn::setAppState(InboxAppState *state)
-{
+void PasswordSignIn::setAppState(InboxAppState *state) {
     if (state == m_appState)
         return;
     m_appState = state;
@@ -18,8 +17,7 @@ void PasswordSignIn::setAppState(InboxAppState *state)
 namespace {
 
 QCoro::Task<> run(QPointer<PasswordSignIn> self, InboxAppState *state, QString identifier,
-                  QString password, std::function<void(bool, QString)> done)
-{
+                  QString password, std::function<void(bool, QString)> done) {
     QString error;
     try {
         co_await state->api()->signIn(identifier.trimmed(), password);
@@ -34,8 +32,7 @@ QCoro::Task<> run(QPointer<PasswordSignIn> self, InboxAppState *state, QString i
 
 } // namespace
 
-void PasswordSignIn::signIn(const QString &identifier, const QString &password)
-{
+void PasswordSignIn::signIn(const QString &identifier, const QString &password) {
     if (m_busy || !m_appState)
         return;
     if (identifier.trimmed().isEmpty() || password.isEmpty()) {

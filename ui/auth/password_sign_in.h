@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QObject>
 #include "core/session/inbox_app_state.h"
+#include <QObject>
 
 #include <QtQml/qqml.h>
 
 namespace palvio {
-
 
 // A plain password sign-in used until the full sign-in screen exists: signs in through the
 // client and hands over to the root.
