@@ -1,0 +1,35 @@
+#pragma once
+
+#include "demo_data.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace palvio::devservice {
+
+// Everything the command line can set.
+struct Options {
+    int port = 0;                      // 0: any free port
+    std::optional<std::string> dbPath; // none: a scratch file removed at exit
+    bool resetDb = false;
+    uint64_t seed = 1;
+    DemoSizes sizes;
+    std::optional<std::string> controlToken; // none: the control paths refuse everyone
+    std::string demoPassword = "palvio-demo";
+    std::optional<std::string> appleTestToken; // none: every Apple sign-in is refused
+    std::string appleTestEmail = "owner@palvio.test";
+
+    static constexpr const char *kUsage =
+        "usage: palvio-devservice [--port N] [--db PATH] [--seed N] [--workspaces N]\n"
+        "         [--customers N] [--conversations N] [--messages N] [--control-token T]\n"
+        "         [--demo-password P] [--apple-test-token T] [--apple-test-email E]\n"
+        "         [--reset-db]\n";
+};
+
+enum class ParseOutcome { Run, Help, Invalid };
+
+// Reads "--name value" and "--name=value" forms; on Invalid, `error` says what was wrong.
+ParseOutcome parseOptions(int argc, char **argv, Options &options, std::string &error);
+
+} // namespace palvio::devservice

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "staff_directory.h"
+
+#include <QJsonObject>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace httplib {
+struct Request;
+}
+
+namespace palvio::devservice {
+
+struct Service;
+
+// The signed-in staff member behind a request and the workspace it acts in.
+struct Caller {
+    StaffRecord staff;
+    WorkspaceRecord workspace;
+};
+
+struct RouteRequest {
+    const httplib::Request &http;
+    // Values of the ":name" segments of the route's pattern.
+    std::map<std::string, std::string> params;
+    // The body, for routes that take a JSON object (already checked to be one).
+    QJsonObject body;
+    // Set for every "/api/..." route that needs a bearer token.
+    std::optional<Caller> caller;
+
+    std::string param(const std::string &name) const;
+    std::optional<std::string> query(const std::string &name) const;
+};
+
+struct RouteReply {
+    int status = 200;
+    std::string body;
+    std::string contentType = "application/json";
+
+    static RouteReply json(const QJsonObject &object, int status = 200);
+    // Every refusal is {"error": "<one sentence>"}.
+    static RouteReply error(int status, std::string_view sentence);
+    static RouteReply noContent();
+};
+
+enum class Body {
+    None,       // the body is ignored
+    JsonObject, // anything but a JSON object is refused with 400
+};
+
+using RouteHandler = std::function<RouteReply(Service &, const RouteRequest &)>;
+
+// One entry of a resource's table. Patterns are literal segments and ":name" segments,
+// e.g. "/api/conversations/:id/messages". Who may call a route follows from its path:
+// "/control/..." needs the control token, "/api/app-version" and "/api/auth/..." are open,
+// every other "/api/..." needs a bearer token.
+struct Route {
+    std::string method;
+    std::string pattern;
+    Body body;
+    RouteHandler handler;
+};
+
+using RouteTable = std::vector<Route>;
+
+// One table per resource, each in its routes_<resource>.cpp.
+RouteTable appRoutes();
+RouteTable authRoutes();
+RouteTable conversationRoutes();
+RouteTable controlRoutes();
+RouteTable mediaRoutes();
+
+// Every table the service serves.
+RouteTable allRoutes();
+
+} // namespace palvio::devservice
