@@ -1,21 +1,95 @@
 #pragma once
 
+#include "core/store/queued_message.h"
+
 #include <QCoroTask>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
 #include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
 
 namespace palvio {
 
-// The staff member's local database as the session root and the API client see it: emptied when
-// the workspace changes or the staff member signs out, closed at sign-out.
+class StoreWorker;
+
+// The staff member's local database: the cached conversation list, threads and bookings that
+// screens show before the service answers, the cursors of the incremental syncs, and the
+// outbox of messages typed while the service could not be reached.
+//
+// Every operation runs on the store's own worker thread, in the order the operations were
+// called, and is awaited from the UI thread, which never waits on the disk. Nothing here
+// throws: a failure is written to the log ("[LocalStore] ...") and gives the empty result.
+// The store may be closed or destroyed while operations are pending: those called before run
+// as usual (a queued message is still written), those called after a close give empty
+// results, and every awaiter is resumed.
 class LocalStore : public QObject {
     Q_OBJECT
 public:
-    using QObject::QObject;
-    ~LocalStore() override = default;
+    ~LocalStore() override;
 
-    // Deletes every cached conversation, thread, booking, sync cursor and queued message.
-    virtual QCoro::Task<> clear() = 0;
-    virtual QCoro::Task<> close() = 0;
+    // "inbox_" + the id with every character outside [A-Za-z0-9_-] removed + ".db".
+    static QString fileNameFor(const QString &staffId);
+
+    // The staff member's database in `directory`, by default the app's local data folder
+    // (created when missing). Null, with "[LocalStore] Could not open the local database: ..."
+    // in the log, when it cannot be opened.
+    static QCoro::Task<std::shared_ptr<LocalStore>> open(QString staffId, QString directory = {});
+    // The database at `path`, created when absent and brought to the current schema; a file
+    // that is not a database, or cannot be written, gives null (logged as above).
+    static QCoro::Task<std::shared_ptr<LocalStore>> openAt(QString path);
+
+    // The cached conversation objects, most recent message first.
+    QCoro::Task<QList<QJsonObject>> conversations();
+    // Stores each object under its "id" (objects without one are skipped), replacing an
+    // object with the same id; with `replaceAll` the list replaces every cached conversation
+    // (an empty list empties it). Done in one transaction.
+    QCoro::Task<> saveConversations(QList<QJsonObject> list, bool replaceAll);
+
+    // The cached thread reply of a conversation; none when there is none.
+    QCoro::Task<std::optional<QJsonObject>> thread(QString conversationId);
+    QCoro::Task<> saveThread(QString conversationId, QJsonObject json);
+
+    // As conversations, for bookings, most recently updated first.
+    QCoro::Task<QList<QJsonObject>> bookings();
+    QCoro::Task<> saveBookings(QList<QJsonObject> list, bool replaceAll);
+
+    // A sync cursor ("conversations_since", "bookings_since"); none when absent or unreadable.
+    QCoro::Task<std::optional<QString>> cursor(QString key);
+    QCoro::Task<> setCursor(QString key, QString value);
+
+    // Queues a message, replacing a queued one with the same id. Once this has finished the
+    // message is on disk: it survives the app being killed.
+    QCoro::Task<> enqueue(QString conversationId, QDateTime createdAt, QString id, QString text);
+    // The queued messages, of one conversation or of all, oldest first.
+    QCoro::Task<QList<QueuedMessage>> outbox(std::optional<QString> conversationId = std::nullopt);
+    QCoro::Task<> dequeue(QString id);
+    // Counts a delivery that failed for want of a connection.
+    QCoro::Task<> recordAttempt(QString id);
+
+    // Deletes every cached conversation, thread, booking, sync cursor and queued message, all
+    // or nothing.
+    virtual QCoro::Task<> clear();
+    // Closes the database after the operations already called; later ones give empty results.
+    virtual QCoro::Task<> close();
+
+    QString path() const { return m_path; }
+
+protected:
+    // A store without a database, for stand-ins that override clear() and close(); its other
+    // operations give empty results.
+    explicit LocalStore(QObject *parent = nullptr);
+
+private:
+    LocalStore(QString path, std::unique_ptr<StoreWorker> worker);
+    static QCoro::Task<std::shared_ptr<LocalStore>> openFile(QString path, bool createFolder);
+    template <typename T, typename Work> QCoro::Task<T> submit(Work work);
+
+    QString m_path;
+    std::unique_ptr<StoreWorker> m_worker;
 };
 
 } // namespace palvio

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDateTime>
+#include <QMetaType>
+#include <QString>
+
+#include <optional>
+
+namespace palvio {
+
+// One message of the outbox: typed while the service could not be reached and waiting to be
+// delivered, oldest first.
+struct QueuedMessage {
+    QString id; // local id, "queued-" + microseconds
+    QString conversationId;
+    QString text;
+    QDateTime createdAt; // local time; the epoch when the row holds none
+    int attempts = 0;    // deliveries that failed for want of a connection
+    std::optional<QString> lastError;
+
+    bool operator==(const QueuedMessage &other) const = default;
+};
+
+} // namespace palvio
+
+Q_DECLARE_METATYPE(palvio::QueuedMessage)

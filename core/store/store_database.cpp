@@ -1,0 +1,556 @@
+#include "core/store/store_database.h"
+
+#include "core/records/json_readers.h"
+#include "core/store/json_text.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <sqlite3.h>
+
+namespace palvio {
+
+Q_LOGGING_CATEGORY(lcStore, "palvio.store")
+
+namespace {
+
+constexpr int schemaVersion = 2;
+
+const QString closedError = QStringLiteral("the local database is closed");
+
+// Every statement the store runs. The pointers key the connection's prepared-statement cache.
+namespace sql {
+const char *const createConversations =
+    "CREATE TABLE conversations (id TEXT PRIMARY KEY, json TEXT NOT NULL, "
+    "last_message_at INTEGER NOT NULL DEFAULT 0)";
+const char *const createConversationsIndex =
+    "CREATE INDEX idx_conversations_recent ON conversations (last_message_at DESC)";
+const char *const createThreads = "CREATE TABLE threads (conversation_id TEXT PRIMARY KEY, "
+                                  "json TEXT NOT NULL, cached_at INTEGER NOT NULL DEFAULT 0)";
+const char *const createBookings = "CREATE TABLE bookings (id TEXT PRIMARY KEY, json TEXT NOT "
+                                   "NULL, updated_at INTEGER NOT NULL DEFAULT 0)";
+const char *const createMeta = "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)";
+const char *const createOutbox =
+    "CREATE TABLE IF NOT EXISTS outbox (id TEXT PRIMARY KEY, conversation_id TEXT NOT NULL, "
+    "text TEXT NOT NULL, created_at INTEGER NOT NULL, attempts INTEGER NOT NULL DEFAULT 0, "
+    "last_error TEXT)";
+const char *const createOutboxIndex = "CREATE INDEX IF NOT EXISTS idx_outbox_conversation ON "
+                                      "outbox (conversation_id, created_at)";
+
+const char *const selectThread = "SELECT json FROM threads WHERE conversation_id = ?";
+const char *const insertThread =
+    "INSERT OR REPLACE INTO threads (conversation_id, json, cached_at) VALUES (?, ?, ?)";
+const char *const selectCursor = "SELECT value FROM meta WHERE key = ?";
+const char *const insertCursor = "INSERT OR REPLACE INTO meta (key, value) VALUES (?, ?)";
+const char *const insertOutbox = "INSERT OR REPLACE INTO outbox "
+                                 "(id, conversation_id, text, created_at, attempts) "
+                                 "VALUES (?, ?, ?, ?, 0)";
+// rowid breaks ties between messages typed in the same millisecond: they stay in the order
+// they were queued.
+const char *const selectOutbox =
+    "SELECT id, conversation_id, text, created_at, attempts, last_error FROM outbox "
+    "ORDER BY created_at, rowid";
+const char *const selectOutboxOf =
+    "SELECT id, conversation_id, text, created_at, attempts, last_error FROM outbox "
+    "WHERE conversation_id = ? ORDER BY created_at, rowid";
+const char *const deleteOutbox = "DELETE FROM outbox WHERE id = ?";
+const char *const updateAttempt =
+    "UPDATE outbox SET attempts = attempts + 1, last_error = ? WHERE id = ?";
+const char *const clearAll = "DELETE FROM conversations; DELETE FROM threads; "
+                             "DELETE FROM bookings; DELETE FROM meta; DELETE FROM outbox;";
+} // namespace sql
+
+// What differs between the two cached lists.
+struct ListTable {
+    const char *select;
+    const char *insert;
+    const char *deleteAll;
+    QLatin1StringView dateKey;
+    QLatin1StringView fallbackDateKey;
+    const char *readFailed;
+    const char *writeFailed;
+};
+
+const ListTable conversationsTable{
+    "SELECT json FROM conversations ORDER BY last_message_at DESC",
+    "INSERT OR REPLACE INTO conversations (id, json, last_message_at) VALUES (?, ?, ?)",
+    "DELETE FROM conversations",
+    QLatin1StringView("lastMessageAt"),
+    QLatin1StringView("updatedAt"),
+    "conversations read failed",
+    "conversations write failed",
+};
+
+const ListTable bookingsTable{
+    "SELECT json FROM bookings ORDER BY updated_at DESC",
+    "INSERT OR REPLACE INTO bookings (id, json, updated_at) VALUES (?, ?, ?)",
+    "DELETE FROM bookings",
+    QLatin1StringView("updatedAt"),
+    QLatin1StringView("createdAt"),
+    "bookings read failed",
+    "bookings write failed",
+};
+
+const ListTable &tableOf(StoreDatabase::List list) {
+    return list == StoreDatabase::List::conversations ? conversationsTable : bookingsTable;
+}
+
+void logFailure(const char *what, const QString &error) {
+    qCDebug(lcStore).noquote() << QStringLiteral("[LocalStore] ") + QLatin1String(what) +
+                                      QStringLiteral(": ") + error;
+}
+
+// A prepared statement in use: values are bound by index, and the statement is reset when the
+// scope ends so the cached statement is ready for the next call. The first failed bind is kept
+// and returned by step(), so callers check one result.
+class Use {
+public:
+    explicit Use(sqlite3_stmt *statement)
+        : m_statement(statement)
+        , m_rc(statement ? SQLITE_OK : SQLITE_ERROR) {}
+    ~Use() {
+        if (m_statement) {
+            sqlite3_reset(m_statement);
+            sqlite3_clear_bindings(m_statement);
+        }
+    }
+    Use(const Use &) = delete;
+    Use &operator=(const Use &) = delete;
+
+    // The text is bound without a copy: it must outlive the next step(). constData() (not
+    // utf16(), which may reallocate a shared literal) is never null, so an empty text binds ''.
+    void bind(int index, const QString &text) {
+        if (m_rc == SQLITE_OK)
+            keep(sqlite3_bind_text16(m_statement, index, text.constData(),
+                                     int(text.size() * qsizetype(sizeof(QChar))), SQLITE_STATIC));
+    }
+    void bind(int index, const QByteArray &utf8) {
+        if (m_rc == SQLITE_OK)
+            keep(sqlite3_bind_text(m_statement, index, utf8.constData(), int(utf8.size()),
+                                   SQLITE_STATIC));
+    }
+    void bind(int index, qint64 value) {
+        if (m_rc == SQLITE_OK)
+            keep(sqlite3_bind_int64(m_statement, index, value));
+    }
+
+    int step() { return m_rc == SQLITE_OK ? sqlite3_step(m_statement) : m_rc; }
+    // Ready for the next row of a batch; the bindings are all replaced by the caller.
+    void rewind() { sqlite3_reset(m_statement); }
+    sqlite3_stmt *get() const { return m_statement; }
+
+private:
+    void keep(int rc) {
+        if (m_rc == SQLITE_OK)
+            m_rc = rc;
+    }
+    sqlite3_stmt *m_statement;
+    int m_rc;
+};
+
+QString columnText(sqlite3_stmt *statement, int column) {
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+}
+
+// Borrows the column's bytes for as long as the row is current; the JSON parser copies what it
+// keeps, so no copy of the text is made.
+QByteArray columnBytes(sqlite3_stmt *statement, int column) {
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    return QByteArray::fromRawData(text, sqlite3_column_bytes(statement, column));
+}
+
+// A JSON scalar ("5", "\"x\"") parses as a value but not as a document; it is a value that is
+// not an object (left out silently), unlike text that is no JSON at all.
+bool isJsonScalar(const QByteArray &text) {
+    QJsonParseError error;
+    const QJsonDocument wrapped = QJsonDocument::fromJson('[' + text + ']', &error);
+    return error.error == QJsonParseError::NoError && wrapped.array().size() == 1;
+}
+
+enum class Parsed { object, otherValue, notJson };
+
+Parsed parseObject(const QByteArray &text, QJsonObject &object) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError)
+        return isJsonScalar(text) ? Parsed::otherValue : Parsed::notJson;
+    if (!document.isObject())
+        return Parsed::otherValue;
+    object = document.object();
+    return Parsed::object;
+}
+
+bool readDigits(QStringView text, qsizetype pos, int count, int &out) {
+    if (pos + count > text.size())
+        return false;
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t unit = text[pos + i].unicode();
+        if (unit < u'0' || unit > u'9')
+            return false;
+        value = value * 10 + (unit - u'0');
+    }
+    out = value;
+    return true;
+}
+
+// The service's own form, "2024-05-01T10:20:30.123Z" or with a "+hh:mm" offset, straight to
+// milliseconds since the epoch. Other forms give none and go through the general date reader,
+// which gives the same instant but passes through local time, costing two system calls per
+// value: too slow for lists of many thousands.
+std::optional<qint64> epochMsWithOffset(QStringView text) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (text.size() < 20 || !readDigits(text, 0, 4, year) || text[4] != u'-' ||
+        !readDigits(text, 5, 2, month) || text[7] != u'-' || !readDigits(text, 8, 2, day) ||
+        text[10] != u'T' || !readDigits(text, 11, 2, hour) || text[13] != u':' ||
+        !readDigits(text, 14, 2, minute) || text[16] != u':' || !readDigits(text, 17, 2, second))
+        return std::nullopt;
+    const QDate date(year, month, day);
+    if (!date.isValid() || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    qsizetype pos = 19;
+    int millisecond = 0;
+    if (text[pos] == u'.') {
+        const qsizetype start = ++pos;
+        int scale = 100;
+        for (; pos < text.size() && text[pos] >= u'0' && text[pos] <= u'9'; ++pos) {
+            millisecond += (text[pos].unicode() - u'0') * scale; // past milliseconds: dropped
+            scale /= 10;
+        }
+        if (pos == start)
+            return std::nullopt;
+    }
+    int offsetMinutes = 0;
+    if (pos + 1 == text.size() && text[pos] == u'Z') {
+        // UTC
+    } else if (pos + 6 == text.size() && (text[pos] == u'+' || text[pos] == u'-') &&
+               text[pos + 3] == u':') {
+        int offsetHour = 0, offsetMinute = 0;
+        if (!readDigits(text, pos + 1, 2, offsetHour) ||
+            !readDigits(text, pos + 4, 2, offsetMinute) || offsetHour > 23 || offsetMinute > 59)
+            return std::nullopt;
+        offsetMinutes = (offsetHour * 60 + offsetMinute) * (text[pos] == u'-' ? -1 : 1);
+    } else {
+        return std::nullopt;
+    }
+    constexpr qint64 msPerDay = 86400000;
+    constexpr qint64 epochJulianDay = 2440588; // 1970-01-01
+    return (date.toJulianDay() - epochJulianDay) * msPerDay +
+           ((hour * 60 + minute) * 60 + second) * qint64(1000) + millisecond -
+           offsetMinutes * qint64(60000);
+}
+
+// The ordering date of a cached object: the first of its two date keys that reads as an
+// ISO-8601 date-time, in milliseconds since the epoch; 0 when neither does.
+qint64 orderingDate(const QJsonObject &object, const ListTable &table) {
+    for (const QLatin1StringView key : {table.dateKey, table.fallbackDateKey}) {
+        const QJsonValue value = object.value(key);
+        if (value.isString()) {
+            const QString text = value.toString();
+            if (const auto ms = epochMsWithOffset(QStringView(text).trimmed()))
+                return *ms;
+        }
+        if (const auto date = json::date(value))
+            return date->toMSecsSinceEpoch();
+    }
+    return 0;
+}
+
+QueuedMessage queuedMessageOf(sqlite3_stmt *row) {
+    QueuedMessage message;
+    message.id = columnText(row, 0);
+    message.conversationId = columnText(row, 1);
+    message.text = columnText(row, 2);
+    message.createdAt = QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(row, 3));
+    message.attempts = sqlite3_column_int(row, 4);
+    if (sqlite3_column_type(row, 5) != SQLITE_NULL)
+        message.lastError = columnText(row, 5);
+    return message;
+}
+
+} // namespace
+
+StoreDatabase::~StoreDatabase() {
+    close();
+}
+
+QString StoreDatabase::lastError() const {
+    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : closedError;
+}
+
+bool StoreDatabase::exec(const char *statementText) {
+    return m_db && sqlite3_exec(m_db, statementText, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+sqlite3_stmt *StoreDatabase::statement(const char *statementText) {
+    if (!m_db)
+        return nullptr;
+    if (const auto found = m_statements.find(statementText); found != m_statements.end())
+        return found->second;
+    sqlite3_stmt *prepared = nullptr;
+    if (sqlite3_prepare_v3(m_db, statementText, -1, SQLITE_PREPARE_PERSISTENT, &prepared,
+                           nullptr) != SQLITE_OK)
+        return nullptr;
+    m_statements.emplace(statementText, prepared);
+    return prepared;
+}
+
+void StoreDatabase::abandonTransaction(const char *what) {
+    const QString error = lastError(); // ROLLBACK replaces the error message
+    if (m_db && !sqlite3_get_autocommit(m_db))
+        exec("ROLLBACK");
+    logFailure(what, error);
+}
+
+bool StoreDatabase::open(const QString &path, bool createFolder, QString &error) {
+    close();
+    if (createFolder) {
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!QDir().mkpath(folder)) {
+            error = QStringLiteral("could not create the folder ") + folder;
+            return false;
+        }
+    }
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                       SQLITE_OPEN_NOMUTEX, // one thread uses the connection
+                                   nullptr);
+    const auto fail = [&](const QString &why) {
+        error = why;
+        close();
+        return false;
+    };
+    if (rc != SQLITE_OK)
+        return fail(m_db ? lastError() : QString::fromUtf8(sqlite3_errstr(rc)));
+    if (sqlite3_db_readonly(m_db, "main") == 1)
+        return fail(QStringLiteral("the file is read-only"));
+    // Another process (a second instance, a backup tool) may hold the file for a moment.
+    sqlite3_busy_timeout(m_db, 2000);
+
+    // Durability of the outbox: a message reported as queued must survive the app being
+    // killed the next moment, and the machine losing power. In WAL mode a commit appends to
+    // the log; synchronous=FULL syncs the log to disk before the commit returns, so every
+    // finished write is on disk (NORMAL would survive a killed process but could lose the
+    // last commits on power loss). WAL also lets a commit be one sequential append, which
+    // keeps the many small outbox writes cheap. Where WAL is unavailable SQLite keeps its
+    // rollback journal, which with FULL is just as durable.
+    // This first statement also reads the file: a file that is not a database fails here.
+    if (!exec("PRAGMA journal_mode = WAL") || !exec("PRAGMA synchronous = FULL"))
+        return fail(lastError());
+
+    sqlite3_stmt *versionQuery = nullptr;
+    int version = 0;
+    const bool versionRead =
+        sqlite3_prepare_v2(m_db, "PRAGMA user_version", -1, &versionQuery, nullptr) == SQLITE_OK &&
+        sqlite3_step(versionQuery) == SQLITE_ROW;
+    if (versionRead)
+        version = sqlite3_column_int(versionQuery, 0);
+    sqlite3_finalize(versionQuery);
+    if (!versionRead)
+        return fail(lastError());
+    if (version < schemaVersion) {
+        QString migrationError;
+        if (!migrate(version, migrationError))
+            return fail(migrationError);
+    }
+    return true;
+}
+
+// Creation (version 0) or upgrade, all in one transaction so that a failure or a crash never
+// leaves a half-made schema behind a new version number.
+bool StoreDatabase::migrate(int fromVersion, QString &error) {
+    if (!exec("BEGIN IMMEDIATE")) {
+        error = lastError();
+        return false;
+    }
+    bool ok = true;
+    if (fromVersion == 0) {
+        for (const char *step : {sql::createConversations, sql::createConversationsIndex,
+                                 sql::createThreads, sql::createBookings, sql::createMeta})
+            ok = ok && exec(step);
+    }
+    // Version 1 had every table but the outbox; its cached rows are kept.
+    ok = ok && exec(sql::createOutbox) && exec(sql::createOutboxIndex);
+    ok = ok &&
+         exec(QByteArray("PRAGMA user_version = " + QByteArray::number(schemaVersion)).constData());
+    ok = ok && exec("COMMIT");
+    if (!ok) {
+        error = lastError(); // before ROLLBACK replaces the message
+        exec("ROLLBACK");
+    }
+    return ok;
+}
+
+void StoreDatabase::close() {
+    for (const auto &[text, prepared] : m_statements)
+        sqlite3_finalize(prepared);
+    m_statements.clear();
+    if (m_db) {
+        // Failures are ignored: nothing is left to do with the connection either way.
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+QList<QJsonObject> StoreDatabase::objects(List list) {
+    const ListTable &table = tableOf(list);
+    Use query(statement(table.select));
+    QList<QJsonObject> result;
+    bool skipped = false;
+    int rc;
+    while ((rc = query.step()) == SQLITE_ROW) {
+        QJsonObject object;
+        switch (parseObject(columnBytes(query.get(), 0), object)) {
+        case Parsed::object:
+            result.append(std::move(object));
+            break;
+        case Parsed::otherValue:
+            break;
+        case Parsed::notJson:
+            // One damaged row must not hide the rest of the cached list.
+            skipped = true;
+            break;
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        logFailure(table.readFailed, lastError());
+        return {};
+    }
+    if (skipped)
+        logFailure(table.readFailed, QStringLiteral("skipped a row that is not JSON"));
+    return result;
+}
+
+void StoreDatabase::saveObjects(List list, const QList<QJsonObject> &objects, bool replaceAll) {
+    if (objects.isEmpty() && !replaceAll)
+        return;
+    const ListTable &table = tableOf(list);
+    // One transaction: a reader never sees a half-replaced list, a failure leaves the table as
+    // it was, and the rows share one sync to disk instead of one each.
+    if (!exec("BEGIN IMMEDIATE") || (replaceAll && !exec(table.deleteAll)))
+        return abandonTransaction(table.writeFailed);
+    {
+        Use insert(statement(table.insert));
+        const QLatin1StringView idKey("id");
+        for (const QJsonObject &object : objects) {
+            const QString id = json::rawString(object.value(idKey));
+            if (id.isEmpty())
+                continue;
+            m_text.resize(0); // keeps its capacity: one buffer for the whole list
+            appendJson(m_text, object);
+            insert.bind(1, id);
+            insert.bind(2, m_text);
+            insert.bind(3, orderingDate(object, table));
+            if (insert.step() != SQLITE_DONE)
+                return abandonTransaction(table.writeFailed);
+            insert.rewind();
+        }
+    }
+    if (!exec("COMMIT"))
+        abandonTransaction(table.writeFailed);
+}
+
+std::optional<QJsonObject> StoreDatabase::thread(const QString &conversationId) {
+    Use query(statement(sql::selectThread));
+    query.bind(1, conversationId);
+    const int rc = query.step();
+    if (rc == SQLITE_DONE)
+        return std::nullopt;
+    if (rc != SQLITE_ROW) {
+        logFailure("thread read failed", lastError());
+        return std::nullopt;
+    }
+    QJsonObject object;
+    switch (parseObject(columnBytes(query.get(), 0), object)) {
+    case Parsed::object:
+        return object;
+    case Parsed::otherValue:
+        return std::nullopt;
+    case Parsed::notJson:
+        logFailure("thread read failed", QStringLiteral("the cached thread is not JSON"));
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void StoreDatabase::saveThread(const QString &conversationId, const QJsonObject &json) {
+    m_text.resize(0);
+    appendJson(m_text, json);
+    Use insert(statement(sql::insertThread));
+    insert.bind(1, conversationId);
+    insert.bind(2, m_text);
+    insert.bind(3, QDateTime::currentMSecsSinceEpoch());
+    if (insert.step() != SQLITE_DONE)
+        logFailure("thread write failed", lastError());
+}
+
+std::optional<QString> StoreDatabase::cursor(const QString &key) {
+    // A cursor that cannot be read only makes the next sync a full one: not worth a log line.
+    Use query(statement(sql::selectCursor));
+    query.bind(1, key);
+    if (query.step() != SQLITE_ROW)
+        return std::nullopt;
+    return columnText(query.get(), 0);
+}
+
+void StoreDatabase::setCursor(const QString &key, const QString &value) {
+    Use insert(statement(sql::insertCursor));
+    insert.bind(1, key);
+    insert.bind(2, value);
+    if (insert.step() != SQLITE_DONE)
+        logFailure("cursor write failed", lastError());
+}
+
+void StoreDatabase::enqueue(const QString &conversationId, qint64 createdAtMs, const QString &id,
+                            const QString &text) {
+    Use insert(statement(sql::insertOutbox));
+    insert.bind(1, id);
+    insert.bind(2, conversationId);
+    insert.bind(3, text);
+    insert.bind(4, createdAtMs);
+    if (insert.step() != SQLITE_DONE)
+        logFailure("outbox write failed", lastError());
+}
+
+QList<QueuedMessage> StoreDatabase::outbox(const std::optional<QString> &conversationId) {
+    Use query(statement(conversationId ? sql::selectOutboxOf : sql::selectOutbox));
+    if (conversationId)
+        query.bind(1, *conversationId);
+    QList<QueuedMessage> rows;
+    int rc;
+    while ((rc = query.step()) == SQLITE_ROW)
+        rows.append(queuedMessageOf(query.get()));
+    if (rc != SQLITE_DONE) {
+        logFailure("outbox read failed", lastError());
+        return {};
+    }
+    return rows;
+}
+
+void StoreDatabase::dequeue(const QString &id) {
+    Use remove(statement(sql::deleteOutbox));
+    remove.bind(1, id);
+    if (remove.step() != SQLITE_DONE)
+        logFailure("outbox delete failed", lastError());
+}
+
+void StoreDatabase::recordAttempt(const QString &id) {
+    static const QString notDelivered = QStringLiteral("Not delivered yet");
+    Use update(statement(sql::updateAttempt));
+    update.bind(1, notDelivered);
+    update.bind(2, id);
+    if (update.step() != SQLITE_DONE)
+        logFailure("outbox attempt write failed", lastError());
+}
+
+void StoreDatabase::clear() {
+    if (!exec("BEGIN IMMEDIATE") || !exec(sql::clearAll) || !exec("COMMIT"))
+        abandonTransaction("clear failed");
+}
+
+} // namespace palvio

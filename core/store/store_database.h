@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/store/queued_message.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QLoggingCategory>
+#include <QString>
+
+#include <optional>
+#include <unordered_map>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace palvio {
+
+Q_DECLARE_LOGGING_CATEGORY(lcStore)
+
+// The SQLite connection of one local store and every operation on it, run synchronously. Only
+// the store's worker thread touches it. No operation throws or reports failure: each writes
+// its "[LocalStore] ..." line to the log and gives its empty result, and a closed connection
+// behaves like a broken one.
+class StoreDatabase {
+public:
+    // The two cached lists, stored alike: one JSON object per row, keyed by its "id" and
+    // ordered by a date taken from the object.
+    enum class List { conversations, bookings };
+
+    StoreDatabase() = default;
+    ~StoreDatabase();
+    StoreDatabase(const StoreDatabase &) = delete;
+    StoreDatabase &operator=(const StoreDatabase &) = delete;
+
+    // Opens, creating when absent, the file at `path` and brings its schema to the current
+    // version. With `createFolder` the file's folder is made first. On failure the connection
+    // stays closed and `error` says why.
+    bool open(const QString &path, bool createFolder, QString &error);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+
+    QList<QJsonObject> objects(List list);
+    void saveObjects(List list, const QList<QJsonObject> &objects, bool replaceAll);
+    std::optional<QJsonObject> thread(const QString &conversationId);
+    void saveThread(const QString &conversationId, const QJsonObject &json);
+    std::optional<QString> cursor(const QString &key);
+    void setCursor(const QString &key, const QString &value);
+    void enqueue(const QString &conversationId, qint64 createdAtMs, const QString &id,
+                 const QString &text);
+    QList<QueuedMessage> outbox(const std::optional<QString> &conversationId);
+    void dequeue(const QString &id);
+    void recordAttempt(const QString &id);
+    void clear();
+
+private:
+    bool exec(const char *sql);
+    sqlite3_stmt *statement(const char *sql);
+    QString lastError() const;
+    bool migrate(int fromVersion, QString &error);
+    // Rolls back the open transaction, if any, and logs `what` with the error that caused it.
+    void abandonTransaction(const char *what);
+
+    sqlite3 *m_db = nullptr;
+    // Prepared once per connection: the same few statements run on every call.
+    std::unordered_map<const char *, sqlite3_stmt *> m_statements;
+    // The JSON text of the row being written, reused from row to row.
+    QByteArray m_text;
+};
+
+} // namespace palvio
