@@ -1,9 +1,10 @@
+#include "core/platform/apple_sign_in.h"
 #include "core/platform/keychain_secret_store.h"
+#include "core/platform/reduce_motion.h"
 #include "core/platform/settings_preferences.h"
 #include "core/platform/url_opener.h"
 #include "ui/inbox_app.h"
 
-#include <QFont>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 
@@ -12,15 +13,22 @@ int main(int argc, char *argv[]) {
     QGuiApplication::setApplicationName(QStringLiteral("palvio"));
     QGuiApplication::setOrganizationName(QStringLiteral("Palvio"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("PalVio"));
-    // A text family first, then colour emoji, so emoji never fall back to boxes.
-    QFont font(QStringList{QStringLiteral("Noto Sans"), QStringLiteral("Noto Color Emoji")});
-    QGuiApplication::setFont(font);
 
     palvio::SettingsPreferences preferences;
     palvio::KeychainSecretStore secrets;
     palvio::DesktopUrlOpener urls;
+    // Linux offers no Sign in with Apple: the sign-in screen says that it did not work.
+    palvio::UnavailableAppleSignIn apple;
+    palvio::DesktopReduceMotion reduceMotion(palvio::DesktopReduceMotion::fromEnvironment());
+    reduceMotion.start();
 
-    palvio::InboxApp inbox({&preferences, &secrets, &urls, nullptr});
+    palvio::InboxApp::Services services;
+    services.preferences = &preferences;
+    services.secrets = &secrets;
+    services.urls = &urls;
+    services.apple = &apple;
+    services.reduceMotion = &reduceMotion;
+    palvio::InboxApp inbox(services);
     QQmlApplicationEngine engine;
     if (!inbox.show(engine))
         return 1;

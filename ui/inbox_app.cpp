@@ -2,10 +2,14 @@
 
 #include "core/api/api_client.h"
 #include "core/api/service_url.h"
+#include "core/platform/apple_sign_in.h"
 #include "core/platform/package_info.h"
+#include "core/platform/reduce_motion.h"
 #include "core/session/appearance.h"
 #include "core/session/inbox_app_state.h"
 #include "core/session/interim_session_parts.h"
+#include "ui/kit/app_fonts.h"
+#include "ui/root/app_platform.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -36,6 +40,21 @@ InboxApp::InboxApp(Services services, QObject *parent)
         QGuiApplication::palette().color(QPalette::Window).lightness() < 128);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, m_state.get(),
             &InboxAppState::onApplicationStateChanged);
+
+    AppleSignIn *apple = services.apple;
+    if (!apple) {
+        m_ownApple = std::make_unique<UnavailableAppleSignIn>();
+        apple = m_ownApple.get();
+    }
+    ReduceMotion *motion = services.reduceMotion;
+    if (!motion) {
+        auto desktop =
+            std::make_unique<DesktopReduceMotion>(DesktopReduceMotion::fromEnvironment());
+        desktop->start();
+        m_ownMotion = std::move(desktop);
+        motion = m_ownMotion.get();
+    }
+    m_platform = std::make_unique<AppPlatform>(motion, apple);
 }
 
 InboxApp::~InboxApp() {
@@ -46,7 +65,10 @@ InboxApp::~InboxApp() {
 bool InboxApp::show(QQmlApplicationEngine &engine) {
     // Qt 6.4 does not look for modules in the resources by itself.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.setInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(m_state.get())}});
+    installAppFonts();
+    engine.setInitialProperties(
+        {{QStringLiteral("appState"), QVariant::fromValue(m_state.get())},
+         {QStringLiteral("platform"), QVariant::fromValue(m_platform.get())}});
     engine.load(mainQmlUrl());
     if (engine.rootObjects().isEmpty())
         return false;

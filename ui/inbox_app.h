@@ -11,9 +11,12 @@ class QQmlApplicationEngine;
 namespace palvio {
 
 class ApiClient;
+class AppPlatform;
 class Appearance;
+class AppleSignIn;
 class InboxAppState;
 class Preferences;
+class ReduceMotion;
 class SecretStore;
 class SessionParts;
 class UrlOpener;
@@ -33,6 +36,10 @@ public:
         SecretStore *secrets = nullptr;
         UrlOpener *urls = nullptr;
         SessionParts *sessionParts = nullptr; // null: the built-in session parts
+        // Sign in with Apple; null: the platform offers none.
+        AppleSignIn *apple = nullptr;
+        // Whether the desktop asks for reduced motion; null: read from the desktop here.
+        ReduceMotion *reduceMotion = nullptr;
     };
 
     explicit InboxApp(Services services, QObject *parent = nullptr);
@@ -48,6 +55,9 @@ private:
     std::unique_ptr<ApiClient> m_api;
     std::unique_ptr<Appearance> m_appearance;
     std::unique_ptr<InboxAppState> m_state;
+    std::unique_ptr<AppleSignIn> m_ownApple;
+    std::unique_ptr<ReduceMotion> m_ownMotion;
+    std::unique_ptr<AppPlatform> m_platform;
 };
 
 } // namespace palvio

@@ -4,6 +4,7 @@
 
 #include "core/api/api_client.h"
 #include "core/api/app_version.h"
+#include "core/platform/apple_sign_in.h"
 #include "core/session/appearance.h"
 #include "core/session/inbox_app_state.h"
 
@@ -30,6 +31,14 @@ struct ApiClientForeign {
     QML_FOREIGN(palvio::ApiClient)
     QML_NAMED_ELEMENT(ApiClient)
     QML_UNCREATABLE("Created by the app")
+};
+
+// Handed from the platform to the sign-in screen; never made in QML.
+struct AppleSignInForeign {
+    Q_GADGET
+    QML_FOREIGN(palvio::AppleSignIn)
+    QML_NAMED_ELEMENT(AppleSignIn)
+    QML_UNCREATABLE("Provided by the platform")
 };
 
 struct AppVersionForeign {

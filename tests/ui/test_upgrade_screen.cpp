@@ -2,6 +2,7 @@
 // PNGs are written to $PALVIO_TEST_OUTPUT for looking at.
 
 #include "ui/inbox_app.h"
+#include "ui/kit/app_fonts.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -22,7 +23,10 @@ class UpgradeScreenTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { QVERIFY(palvio::mainQmlUrl().isValid()); }
+    void initTestCase() {
+        QVERIFY(palvio::mainQmlUrl().isValid());
+        palvio::installAppFonts();
+    }
 
     void renders_data() {
         QTest::addColumn<bool>("dark");
@@ -55,7 +59,7 @@ private slots:
                           "    property string storeUrl\n"
                           "    width: 900; height: 640\n"
                           "    property alias screen: screen\n"
-                          "    ThemeTokens { id: tokens; dark: window.dark }\n"
+                          "    PalvioTheme { id: tokens; dark: window.dark }\n"
                           "    UpgradeScreen {\n"
                           "        id: screen\n"
                           "        anchors.fill: parent\n"

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Palvio
 
 // The app frame: chooses what fills the window from the root's state.
@@ -7,23 +7,21 @@ ApplicationWindow {
     id: window
 
     required property InboxAppState appState
+    required property AppPlatform platform
 
     title: "PalVio"
     width: 1180
     height: 780
-    minimumWidth: 720
+    minimumWidth: 420
     minimumHeight: 520
     visible: true
-    color: tokens.background
-    font.family: tokens.fontFamily
+    color: kit.background
 
-    ThemeTokens {
-        id: tokens
+    PalvioTheme {
+        id: kit
         dark: window.appState.appearance.dark
-        Behavior on dark { enabled: false }
+        stillness: window.platform.reduceMotion
     }
-
-    Behavior on color { ColorAnimation { duration: 200 } }
 
     Loader {
         id: content
@@ -39,14 +37,16 @@ ApplicationWindow {
         }
     }
 
+    NoticeHost { theme: kit }
+
     Component {
         id: splash
-        SplashPlaceholder { theme: tokens }
+        Splash { theme: kit }
     }
     Component {
         id: upgrade
         UpgradeScreen {
-            theme: tokens
+            theme: kit
             message: window.appState.upgradeMessage
             storeUrl: window.appState.storeUrl
             onUpdateRequested: window.appState.openStore()
@@ -54,10 +54,15 @@ ApplicationWindow {
     }
     Component {
         id: login
-        LoginPlaceholder { theme: tokens; appState: window.appState }
+        LoginView {
+            theme: kit
+            api: window.appState.api
+            apple: window.platform.apple
+            onSignedIn: window.appState.onSignedIn()
+        }
     }
     Component {
         id: shell
-        ShellPlaceholder { theme: tokens; appState: window.appState }
+        ShellPlaceholder { theme: kit; appState: window.appState }
     }
 }

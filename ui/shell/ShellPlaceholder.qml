@@ -1,12 +1,12 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Palvio
 
 // The signed-in area until the inbox screens arrive: says who is signed in and offers sign-out.
 Rectangle {
     id: root
-    required property ThemeTokens theme
+    required property PalvioTheme theme
     required property InboxAppState appState
     color: theme.background
 
@@ -28,11 +28,11 @@ Rectangle {
             color: root.theme.inkSoft
             font.pixelSize: 15
         }
-        Button {
+        OutlinedButton {
             objectName: "signOut"
             Layout.alignment: Qt.AlignHCenter
+            theme: root.theme
             text: "Sign out"
-            Accessible.onPressAction: clicked()
             onClicked: root.appState.requestSignOut()
         }
     }

@@ -1,0 +1,100 @@
+#pragma once
+
+// Shared by the screen tests: loads a scene of the "Palvio" module into an offscreen window,
+// renders it and saves PNGs to $PALVIO_TEST_OUTPUT for looking at.
+
+#include "ui/inbox_app.h"
+#include "ui/kit/app_fonts.h"
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <memory>
+
+namespace palvio::test {
+
+inline QString screenOutputDir() {
+    const QString dir = qEnvironmentVariable("PALVIO_TEST_OUTPUT", QDir::tempPath());
+    QDir().mkpath(dir);
+    return dir;
+}
+
+class ScreenHost {
+public:
+    ScreenHost() {
+        installAppFonts();
+        m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    }
+
+    QQmlEngine &engine() { return m_engine; }
+
+    // Creates `qml` (a Window) with the given initial properties and shows it. Null, with the
+    // reason in `error()`, when it does not load.
+    QQuickWindow *load(const QByteArray &qml, const QVariantMap &properties = {}) {
+        m_window.reset();
+        QQmlComponent component(&m_engine);
+        component.setData(qml, QUrl(QStringLiteral("qrc:/test/Host.qml")));
+        if (!component.isReady()) {
+            m_error = component.errorString();
+            return nullptr;
+        }
+        std::unique_ptr<QObject> root(component.createWithInitialProperties(properties));
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        if (!window) {
+            m_error = component.errorString();
+            return nullptr;
+        }
+        root.release();
+        m_window.reset(window);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window)) {
+            m_error = QStringLiteral("window not exposed");
+            return nullptr;
+        }
+        return window;
+    }
+
+    QString error() const { return m_error; }
+    QQuickWindow *window() const { return m_window.get(); }
+
+    template <typename T = QQuickItem> T *find(const QString &name) const {
+        if (!m_window)
+            return nullptr;
+        // Items declared in a Window are QObject children of the window, not of its content item.
+        if (T *found = m_window->findChild<T *>(name))
+            return found;
+        return m_window->contentItem()->findChild<T *>(name);
+    }
+
+    // Lets pending bindings, layouts and frames settle, then grabs the window.
+    QImage grab() {
+        QTest::qWait(50);
+        return m_window->grabWindow();
+    }
+
+    bool save(const QImage &image, const QString &name) const {
+        return image.save(QDir(screenOutputDir()).filePath(name));
+    }
+
+    // Types text into whatever has the keyboard focus.
+    void typeText(const QString &text) {
+        for (const QChar c : text)
+            QTest::keyClick(m_window.get(), c.toLatin1());
+    }
+
+    // Clicks the middle of an item.
+    void click(QQuickItem *item) {
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
+    }
+
+private:
+    QQmlEngine m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    QString m_error;
+};
+
+} // namespace palvio::test

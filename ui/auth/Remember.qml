@@ -1,0 +1,54 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Palvio
+
+// The "Remember me" check.
+AbstractButton {
+    id: check
+    required property PalvioTheme theme
+    property bool on: true
+
+    text: "Remember me"
+    implicitHeight: 44
+    implicitWidth: row.implicitWidth + 8
+    hoverEnabled: true
+    Accessible.role: Accessible.CheckBox
+    Accessible.name: text
+    Accessible.checkable: true
+    Accessible.checked: on
+    Accessible.onPressAction: clicked()
+    Accessible.onToggleAction: clicked()
+
+    background: Item {}
+    contentItem: Item {
+        Row {
+            id: row
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 10
+            Rectangle {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 20
+                height: 20
+                radius: 6
+                color: check.on ? check.theme.primary : check.theme.fieldFill
+                border.width: check.on ? 0 : 1.5
+                border.color: check.hovered ? check.theme.primary : check.theme.alpha(check.theme.inkSoft, 0.6)
+                Behavior on color { ColorAnimation { duration: check.theme.stateMotion } }
+                KitIcon {
+                    anchors.centerIn: parent
+                    visible: check.on
+                    name: "check"
+                    size: 16
+                    color: check.theme.inkOnPrimary
+                }
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: check.text
+                color: check.theme.ink
+                font.pixelSize: 14
+                font.weight: Font.Medium
+            }
+        }
+    }
+}

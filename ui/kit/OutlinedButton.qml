@@ -1,0 +1,36 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Palvio
+
+// The outlined button: at least 44 high, radius 10, text 14.5 semi-bold, outline-variant border.
+Button {
+    id: button
+    required property PalvioTheme theme
+
+    implicitHeight: Math.max(44, implicitContentHeight + topPadding + bottomPadding)
+    leftPadding: 18
+    rightPadding: 18
+    hoverEnabled: true
+    opacity: enabled ? 1 : 0.55
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.onPressAction: if (enabled) clicked()
+
+    contentItem: Text {
+        text: button.text
+        color: button.theme.primary
+        font.pointSize: button.theme.points(14.5)
+        font.weight: Font.DemiBold
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+    background: Rectangle {
+        radius: 10
+        color: button.down ? button.theme.alpha(button.theme.primary, 0.10)
+                           : button.hovered ? button.theme.alpha(button.theme.primary, 0.05)
+                                            : "transparent"
+        border.width: 1
+        border.color: button.theme.outlineVariant
+    }
+}

@@ -1,0 +1,60 @@
+import QtQuick
+import Palvio
+
+// The plain family's box: radius 14, a 1-wide border, the content clipped to it. Selected, it
+// takes a pale brand fill and a primary border; the change animates over 140 ms (still when
+// motion is reduced). Tappable with a ripple when `action` is given.
+Item {
+    id: panel
+    required property PalvioTheme theme
+    default property alias content: holder.data
+    property real padding: 16
+    property real margin: 0
+    property bool selected: false
+    property var action: null
+    property string accessibleName
+    readonly property bool tappable: typeof action === "function"
+
+    implicitWidth: holder.childrenRect.width + 2 * padding + 2 * margin
+    implicitHeight: holder.childrenRect.height + 2 * padding + 2 * margin
+    Accessible.role: tappable ? Accessible.Button : Accessible.Pane
+    Accessible.name: accessibleName
+    Accessible.onPressAction: if (tappable) action()
+
+    Rectangle {
+        id: box
+        objectName: "panelBox"
+        anchors.fill: parent
+        anchors.margins: panel.margin
+        radius: 14
+        clip: true
+        border.width: 1
+        color: panel.selected
+               ? (panel.theme.dark ? panel.theme.alpha("#EFF4FF", 0.08) : "#EFF4FF")
+               : panel.theme.surface
+        border.color: panel.selected ? panel.theme.alpha(panel.theme.primary, 0.4)
+                                     : panel.theme.outlineVariant
+        Behavior on color { ColorAnimation { duration: panel.theme.stateMotion } }
+        Behavior on border.color { ColorAnimation { duration: panel.theme.stateMotion } }
+
+        TapRipple {
+            theme: panel.theme
+            radius: box.radius
+            visible: panel.tappable
+            pressed: tap.pressed
+            origin: Qt.point(tap.mouseX, tap.mouseY)
+        }
+        Item {
+            id: holder
+            anchors.fill: parent
+            anchors.margins: panel.padding
+        }
+        MouseArea {
+            id: tap
+            anchors.fill: parent
+            enabled: panel.tappable
+            cursorShape: panel.tappable ? Qt.PointingHandCursor : Qt.ArrowCursor
+            onClicked: panel.action()
+        }
+    }
+}
