@@ -2,6 +2,8 @@
 
 #include "core/api/api_errors.h"
 #include "core/api/app_version.h"
+#include "core/records/conversation.h"
+#include "core/records/conversation_detail.h"
 #include "core/records/staff.h"
 
 #include <QCoroTask>
@@ -59,6 +61,7 @@ public:
 
     // The session's local database; attached by the root once it has opened.
     LocalStore *store() const { return m_store.get(); }
+    std::shared_ptr<LocalStore> storeHandle() const { return m_store; }
     void setStore(std::shared_ptr<LocalStore> store) { m_store = std::move(store); }
     std::shared_ptr<LocalStore> takeStore() { return std::exchange(m_store, nullptr); }
 
@@ -99,6 +102,35 @@ public:
     QCoro::Task<> requestOtp(QString identifier, bool viaWhatsApp);
     QCoro::Task<> signInWithOtp(QString identifier, QString code);
     QCoro::Task<> signInWithProvider(QString idToken);
+
+    // Conversations and threads: the list synchronised through the local cache, threads fetched
+    // from their newest cached message on.
+    QCoro::Task<QList<Conversation>> conversations();
+    QCoro::Task<QList<Conversation>> cachedConversations();
+    QCoro::Task<ConversationDetail> conversationDetail(QString id);
+    QCoro::Task<std::optional<ConversationDetail>> cachedConversationDetail(QString id);
+    static QJsonObject mergeThread(const QJsonObject &cached, const QJsonObject &fresh);
+    static std::optional<QString> newestMessageAt(const QJsonObject &cached);
+    static ConversationDetail detailFrom(const QJsonObject &reply);
+
+    // Writes of the chat engine.
+    QCoro::Task<> send(QString conversationId, QString content);
+    QCoro::Task<QString> translate(QString messageId, QString text);
+    QCoro::Task<> addNote(QString conversationId, QString content);
+    QCoro::Task<> setBotActive(QString conversationId, bool botActive);
+
+    // Media and locations.
+    QCoro::Task<QString> uploadImage(QString filename, QByteArray bytes, QString mimeType);
+    QCoro::Task<> sendMedia(QByteArray bytes, QString mimeType, QString conversationId,
+                            QString filename, QString type);
+    QCoro::Task<> sendLocation(QString conversationId, double latitude, double longitude);
+    // The text of a shared location: a map link for the coordinates.
+    static QString locationText(double latitude, double longitude);
+
+    // Call signalling.
+    QCoro::Task<> answerCall(QString callId, QString sdp);
+    QCoro::Task<> rejectCall(QString callId);
+    QCoro::Task<> terminateCall(QString callId);
 
     // A finished exchange: the HTTP status and the reply body.
     struct Reply {

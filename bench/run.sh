@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds (optimised) and runs the benchmarks; prints figures.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+export PALVIO_BUILD_DIR="${PALVIO_BENCH_BUILD_DIR:-$here/build-bench}"
+export PALVIO_BUILD_TYPE=Release
+"$here/scripts/build" --target palvio-bench-chat palvio-devservice
+QT_QPA_PLATFORM=offscreen "$PALVIO_BUILD_DIR/bench/palvio-bench-chat"

@@ -1,0 +1,303 @@
+// The chat engine's service operations: list sync, thread fetch and merge, sending, notes, the bot
+// switch, translation and call signalling.
+
+#include "core/api/api_client.h"
+
+#include "core/records/json_readers.h"
+#include "core/store/local_store.h"
+
+#include <QJsonArray>
+#include <QTimeZone>
+#include <QUrl>
+#include <algorithm>
+
+namespace palvio {
+
+namespace {
+
+const QString kCursor = QStringLiteral("conversations_since");
+
+QString component(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+QList<Conversation> records(const QList<QJsonObject> &objects)
+{
+    QList<Conversation> list;
+    list.reserve(objects.size());
+    for (const QJsonObject &object : objects)
+        list.append(Conversation::fromJson(object));
+    return list;
+}
+
+// Milliseconds of a message's "createdAt", when readable.
+std::optional<qint64> createdAtOf(const QJsonObject &message)
+{
+    const QJsonValue value = message.value(QLatin1String("createdAt"));
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    if (const auto date = json::date(value))
+        return date->toMSecsSinceEpoch();
+    return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<QList<Conversation>> ApiClient::conversations()
+{
+    const std::shared_ptr<LocalStore> store = m_store;
+    std::optional<QString> cursor;
+    if (store)
+        cursor = co_await store->cursor(kCursor);
+    const QString path = cursor ? QStringLiteral("/api/conversations?since=") + component(*cursor)
+                                : QStringLiteral("/api/conversations");
+    const QJsonObject reply = co_await get(path);
+
+    const QJsonValue listValue = reply.value(QLatin1String("conversations"));
+    if (!listValue.isUndefined() && !listValue.isNull() && !listValue.isArray())
+        throw TransportError("the conversation list is not a list");
+    QList<QJsonObject> list;
+    const QJsonArray array = listValue.toArray();
+    list.reserve(array.size());
+    for (const QJsonValue &item : array) {
+        if (item.isObject())
+            list.append(item.toObject());
+    }
+    const QJsonValue incrementalValue = reply.value(QLatin1String("incremental"));
+    const bool incremental = incrementalValue.isBool() && incrementalValue.toBool();
+
+    if (store) {
+        co_await store->saveConversations(list, !incremental);
+        const QJsonValue syncedAt = reply.value(QLatin1String("syncedAt"));
+        if (!syncedAt.isUndefined() && !syncedAt.isNull()) {
+            const QString next = json::rawString(syncedAt);
+            if (!next.isEmpty())
+                co_await store->setCursor(kCursor, next);
+        }
+        if (incremental)
+            co_return records(co_await store->conversations());
+    }
+    co_return records(list);
+}
+
+QCoro::Task<QList<Conversation>> ApiClient::cachedConversations()
+{
+    const std::shared_ptr<LocalStore> store = m_store;
+    if (!store)
+        co_return QList<Conversation>();
+    co_return records(co_await store->conversations());
+}
+
+QCoro::Task<ConversationDetail> ApiClient::conversationDetail(QString id)
+{
+    const std::shared_ptr<LocalStore> store = m_store;
+    std::optional<QJsonObject> cached;
+    if (store)
+        cached = co_await store->thread(id);
+    const std::optional<QString> after = cached ? newestMessageAt(*cached) : std::nullopt;
+    QString path = QStringLiteral("/api/conversations/") + id + QStringLiteral("/messages");
+    if (after)
+        path += QStringLiteral("?after=") + component(*after);
+
+    QJsonObject reply = co_await get(path);
+    if (store) {
+        const QJsonValue tail = reply.value(QLatin1String("tail"));
+        if (tail.isBool() && tail.toBool() && cached)
+            reply = mergeThread(*cached, reply);
+        // Written without waiting; a write lost at quit only costs a full fetch next time.
+        QCoro::connect(store->saveThread(id, reply), this, [] {});
+    }
+    co_return detailFrom(reply);
+}
+
+QCoro::Task<std::optional<ConversationDetail>> ApiClient::cachedConversationDetail(QString id)
+{
+    const std::shared_ptr<LocalStore> store = m_store;
+    if (!store)
+        co_return std::nullopt;
+    const std::optional<QJsonObject> thread = co_await store->thread(id);
+    if (!thread)
+        co_return std::nullopt;
+    co_return detailFrom(*thread);
+}
+
+std::optional<QString> ApiClient::newestMessageAt(const QJsonObject &cached)
+{
+    const QJsonValue conversation = cached.value(QLatin1String("conversation"));
+    if (!conversation.isObject())
+        return std::nullopt;
+    const QJsonValue messages = conversation.toObject().value(QLatin1String("messages"));
+    if (!messages.isArray())
+        return std::nullopt;
+    std::optional<qint64> newest;
+    for (const QJsonValue &item : messages.toArray()) {
+        if (!item.isObject())
+            continue;
+        const std::optional<qint64> at = createdAtOf(item.toObject());
+        if (at && (!newest || *at > *newest))
+            newest = at;
+    }
+    if (!newest)
+        return std::nullopt;
+    // Dates are held to the millisecond, so the microsecond digits are always zero here.
+    return QDateTime::fromMSecsSinceEpoch(*newest, Qt::UTC)
+        .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz'Z'"));
+}
+
+QJsonObject ApiClient::mergeThread(const QJsonObject &cached, const QJsonObject &fresh)
+{
+    const QJsonValue cachedConversation = cached.value(QLatin1String("conversation"));
+    const QJsonValue freshConversation = fresh.value(QLatin1String("conversation"));
+    if (!cachedConversation.isObject() || !freshConversation.isObject())
+        return fresh;
+
+    // Ordered by first appearance; a later copy of the same id replaces the message in place.
+    QList<QJsonObject> ordered;
+    QHash<QString, qsizetype> position;
+    const auto take = [&](const QJsonValue &conversation) {
+        const QJsonValue messages = conversation.toObject().value(QLatin1String("messages"));
+        if (!messages.isArray())
+            return;
+        for (const QJsonValue &item : messages.toArray()) {
+            if (!item.isObject())
+                continue;
+            const QJsonObject message = item.toObject();
+            const QJsonValue idValue = message.value(QLatin1String("id"));
+            if (idValue.isUndefined() || idValue.isNull())
+                continue;
+            const QString id = json::rawString(idValue);
+            if (id.isEmpty())
+                continue;
+            const auto found = position.constFind(id);
+            if (found != position.constEnd()) {
+                ordered[*found] = message;
+            } else {
+                position.insert(id, ordered.size());
+                ordered.append(message);
+            }
+        }
+    };
+    take(cachedConversation);
+    take(freshConversation);
+
+    // Messages without a readable date compare as equal to every other, which is no strict weak
+    // order to sort by: they keep their places and the dated ones are sorted among the rest.
+    QList<qsizetype> datedSlots;
+    QList<std::pair<qint64, QJsonObject>> dated;
+    for (qsizetype i = 0; i < ordered.size(); ++i) {
+        if (const auto at = createdAtOf(ordered[i])) {
+            datedSlots.append(i);
+            dated.append({*at, ordered[i]});
+        }
+    }
+    std::stable_sort(dated.begin(), dated.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (qsizetype k = 0; k < datedSlots.size(); ++k)
+        ordered[datedSlots[k]] = dated[k].second;
+
+    QJsonArray sorted;
+    for (const QJsonObject &message : ordered)
+        sorted.append(message);
+    QJsonObject conversation = freshConversation.toObject();
+    conversation.insert(QStringLiteral("messages"), sorted);
+    QJsonObject merged = fresh;
+    merged.insert(QStringLiteral("conversation"), conversation);
+    return merged;
+}
+
+ConversationDetail ApiClient::detailFrom(const QJsonObject &reply)
+{
+    ConversationDetail detail;
+    const QJsonObject conversation = reply.value(QLatin1String("conversation")).toObject();
+    const QJsonArray messages = conversation.value(QLatin1String("messages")).toArray();
+    detail.messages.reserve(messages.size());
+    for (const QJsonValue &item : messages) {
+        if (item.isObject())
+            detail.messages.append(Message::fromJson(item.toObject()));
+    }
+    std::stable_sort(detail.messages.begin(), detail.messages.end(),
+                     [](const Message &a, const Message &b) { return a.createdAt < b.createdAt; });
+    for (const QJsonValue &item : conversation.value(QLatin1String("notes")).toArray()) {
+        if (item.isObject())
+            detail.notes.append(Note::fromJson(item.toObject()));
+    }
+    const QJsonObject session = reply.value(QLatin1String("session")).toObject();
+    detail.sessionOpen = json::trueUnlessFalse(session.value(QLatin1String("open")));
+    detail.hoursLeft = json::truncatedInt(session.value(QLatin1String("hoursLeft")));
+    return detail;
+}
+
+QCoro::Task<> ApiClient::send(QString conversationId, QString content)
+{
+    QJsonObject body;
+    body.insert(QStringLiteral("content"), content);
+    body.insert(QStringLiteral("type"), QStringLiteral("TEXT"));
+    co_await post(QStringLiteral("/api/conversations/") + conversationId + QStringLiteral("/messages"),
+                  body, QStringLiteral("The message was not sent"));
+}
+
+QCoro::Task<QString> ApiClient::translate(QString messageId, QString text)
+{
+    const QString key = messageId + QStringLiteral(":en");
+    if (const auto cached = m_translations.constFind(key); cached != m_translations.constEnd())
+        co_return *cached;
+    QJsonObject body;
+    body.insert(QStringLiteral("text"), text);
+    body.insert(QStringLiteral("to"), QStringLiteral("en"));
+    const QJsonObject reply = co_await post(QStringLiteral("/api/translate"), body,
+                                            QStringLiteral("Could not translate that"));
+    const QJsonValue translation = reply.value(QLatin1String("translation"));
+    const QString text2 = translation.isUndefined() || translation.isNull()
+                              ? QString()
+                              : json::rawString(translation);
+    m_translations.insert(key, text2);
+    co_return text2;
+}
+
+QCoro::Task<> ApiClient::addNote(QString conversationId, QString content)
+{
+    QJsonObject body;
+    body.insert(QStringLiteral("content"), content);
+    const Reply reply = co_await exchange(
+        QByteArrayLiteral("POST"),
+        QStringLiteral("/api/conversations/") + conversationId + QStringLiteral("/notes"), body,
+        Headers::common);
+    if (reply.status >= 400)
+        throw ApiException(QStringLiteral("The note was not saved"));
+}
+
+QCoro::Task<> ApiClient::setBotActive(QString conversationId, bool botActive)
+{
+    QJsonObject body;
+    body.insert(QStringLiteral("botActive"), botActive);
+    co_await patch(QStringLiteral("/api/conversations/") + conversationId, body);
+}
+
+namespace {
+const QString kCallRefused = QStringLiteral("That call could not be answered");
+}
+
+QCoro::Task<> ApiClient::answerCall(QString callId, QString sdp)
+{
+    QJsonObject body;
+    body.insert(QStringLiteral("action"), QStringLiteral("answer"));
+    body.insert(QStringLiteral("sdp"), sdp);
+    co_await post(QStringLiteral("/api/calls/") + callId, body, kCallRefused, On401::expire);
+}
+
+QCoro::Task<> ApiClient::rejectCall(QString callId)
+{
+    QJsonObject body;
+    body.insert(QStringLiteral("action"), QStringLiteral("reject"));
+    co_await post(QStringLiteral("/api/calls/") + callId, body, kCallRefused, On401::expire);
+}
+
+QCoro::Task<> ApiClient::terminateCall(QString callId)
+{
+    QJsonObject body;
+    body.insert(QStringLiteral("action"), QStringLiteral("terminate"));
+    co_await post(QStringLiteral("/api/calls/") + callId, body, kCallRefused, On401::expire);
+}
+
+} // namespace palvio

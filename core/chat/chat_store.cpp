@@ -1,0 +1,277 @@
+// The chat engine's state, the list sync, opening threads and translations.
+
+#include "core/chat/chat_store.h"
+
+#include "core/api/api_client.h"
+#include "core/calls/call_service.h"
+#include "core/notify/notifier.h"
+#include "core/realtime/io_connection.h"
+#include "core/store/local_store.h"
+#include "core/store/queued_message.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcChat, "palvio.chat")
+
+namespace palvio {
+
+ChatStore::ChatStore(ApiClient &api, CallService *calls, Notifier *notifier, Options options,
+                     QObject *parent)
+    : SessionChat(parent)
+    , m_api(api)
+    , m_calls(calls)
+    , m_notifier(notifier)
+    , m_options(std::move(options))
+{
+    if (!m_options.connect) {
+        m_options.connect = [this](QString token) {
+            return std::make_unique<IoConnection>(m_api.baseUrl(), token);
+        };
+    }
+    m_typingTimer.setSingleShot(true);
+    connect(&m_typingTimer, &QTimer::timeout, this, [this] {
+        m_typing = false;
+        notify();
+    });
+}
+
+ChatStore::~ChatStore()
+{
+    m_typingTimer.stop();
+    if (m_connection)
+        m_connection->close();
+}
+
+void ChatStore::notify()
+{
+    if (!m_disposed)
+        emit changed();
+}
+
+void ChatStore::startDetached(QCoro::Task<> task)
+{
+    // Work started without waiting: its failure has no one to go to, so it is logged and dropped.
+    auto run = [](QCoro::Task<> t) -> QCoro::Task<> {
+        try {
+            co_await std::move(t);
+        } catch (const std::exception &e) {
+            qCDebug(lcChat) << "background chat work failed:" << e.what();
+        }
+    };
+    QCoro::connect(run(std::move(task)), this, [] {});
+}
+
+int ChatStore::totalUnread() const
+{
+    int total = 0;
+    for (const Conversation &c : conversations())
+        total += c.unreadCount;
+    return total;
+}
+
+std::optional<Conversation> ChatStore::openConversation() const
+{
+    if (!m_openId)
+        return std::nullopt;
+    const int row = m_model.indexOf(*m_openId);
+    if (row < 0)
+        return std::nullopt;
+    return conversations().at(row);
+}
+
+void ChatStore::updateBadge()
+{
+    if (m_notifier && !m_disposed)
+        m_notifier->badge(totalUnread());
+}
+
+void ChatStore::setConversations(QList<Conversation> list)
+{
+    m_model.replace(std::move(list));
+    m_sorted = false;
+}
+
+void ChatStore::applyDetail(const ConversationDetail &detail, const QList<QueuedMessage> &queued)
+{
+    m_messages = withQueued(detail.messages, queued);
+    m_notes = detail.notes;
+    m_sessionOpen = detail.sessionOpen;
+    m_hoursLeft = detail.hoursLeft;
+}
+
+QCoro::Task<> ChatStore::start()
+{
+    QPointer<ChatStore> self(this);
+    co_await loadConversations();
+    if (self && !m_disposed)
+        connectStream();
+}
+
+QCoro::Task<> ChatStore::loadConversations()
+{
+    QPointer<ChatStore> self(this);
+    if (conversations().isEmpty()) {
+        const QList<Conversation> cached = co_await m_api.cachedConversations();
+        if (!self)
+            co_return;
+        if (!cached.isEmpty() && conversations().isEmpty()) {
+            setConversations(cached);
+            updateBadge();
+            notify();
+        }
+    }
+    m_loading = conversations().isEmpty();
+    notify();
+
+    bool expired = false;
+    try {
+        QList<Conversation> fresh = co_await m_api.conversations();
+        if (!self)
+            co_return;
+        setConversations(std::move(fresh));
+    } catch (const SessionExpired &) {
+        expired = true;
+    } catch (const std::exception &e) {
+        // What is shown (cached or previous) stays.
+        qCDebug(lcChat) << "conversation list not refreshed:" << e.what();
+    }
+    if (!self)
+        co_return;
+    m_loading = false;
+    updateBadge();
+    notify();
+    if (expired)
+        throw SessionExpired();
+}
+
+QCoro::Task<> ChatStore::refreshAll()
+{
+    setConversations({});
+    m_messages.clear();
+    notify();
+    co_await loadConversations();
+}
+
+QCoro::Task<> ChatStore::open(QString id)
+{
+    QPointer<ChatStore> self(this);
+    m_openId = id;
+    m_messages.clear();
+    m_notes.clear();
+    m_typing = false;
+    m_typingTimer.stop();
+    m_loadingThread = true;
+    notify();
+
+    QList<QueuedMessage> queued;
+    if (const std::shared_ptr<LocalStore> store = m_api.storeHandle())
+        queued = co_await store->outbox(id);
+    if (!self)
+        co_return;
+
+    const std::optional<ConversationDetail> cached = co_await m_api.cachedConversationDetail(id);
+    if (!self)
+        co_return;
+    if (cached && m_openId == id) {
+        applyDetail(*cached, queued);
+        m_loadingThread = false;
+        notify();
+    }
+
+    bool expired = false;
+    try {
+        const ConversationDetail fresh = co_await m_api.conversationDetail(id);
+        if (!self)
+            co_return;
+        if (m_openId == id) {
+            applyDetail(fresh, queued);
+            // Read only once the service has delivered the thread.
+            const int row = m_model.indexOf(id);
+            if (row >= 0 && conversations().at(row).unreadCount > 0) {
+                Conversation c = conversations().at(row);
+                c.unreadCount = 0;
+                m_model.update(row, c);
+                updateBadge();
+            }
+        }
+    } catch (const SessionExpired &) {
+        expired = true;
+    } catch (const std::exception &e) {
+        qCDebug(lcChat) << "thread not refreshed:" << e.what();
+    }
+    if (!self)
+        co_return;
+    // A late answer for a conversation that is no longer open leaves the open one's flag alone.
+    if (m_openId == id)
+        m_loadingThread = false;
+    notify();
+    if (expired)
+        throw SessionExpired();
+}
+
+QCoro::Task<> ChatStore::toggleTranslation(QString id)
+{
+    QPointer<ChatStore> self(this);
+    const auto find = [this](const QString &messageId) -> qsizetype {
+        for (qsizetype i = 0; i < m_messages.size(); ++i) {
+            if (m_messages.at(i).id == messageId)
+                return i;
+        }
+        return -1;
+    };
+    const qsizetype at = find(id);
+    if (at < 0)
+        co_return;
+    if (m_messages.at(at).translation) {
+        QList<Message> next = m_messages;
+        Message plain = next.at(at);
+        plain.translation.reset();
+        next[at] = plain;
+        m_messages = next;
+        notify();
+        co_return;
+    }
+    const QString content = m_messages.at(at).content;
+    m_translating.insert(id);
+    notify();
+    try {
+        const QString text = co_await m_api.translate(id, content);
+        if (!self)
+            co_return;
+        // The list may have been replaced meanwhile: look the message up again.
+        const qsizetype now = find(id);
+        if (now >= 0) {
+            QList<Message> next = m_messages;
+            next[now] = next.at(now).withTranslation(text);
+            m_messages = next;
+        }
+    } catch (const std::exception &e) {
+        qCDebug(lcChat) << "translation failed:" << e.what();
+    }
+    if (!self)
+        co_return;
+    m_translating.remove(id);
+    notify();
+}
+
+void ChatStore::openConversation(const QString &id)
+{
+    startDetached(open(id));
+}
+
+void ChatStore::sendText(const QString &text)
+{
+    startDetached(send(text));
+}
+
+void ChatStore::dispose()
+{
+    m_typingTimer.stop();
+    if (m_connection) {
+        disconnect(m_connection.get(), nullptr, this, nullptr);
+        m_connection->close();
+    }
+    m_disposed = true;
+}
+
+} // namespace palvio

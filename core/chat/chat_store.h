@@ -1,0 +1,152 @@
+#pragma once
+
+#include "core/chat/conversation_list_model.h"
+#include "core/records/conversation_detail.h"
+#include "core/session/session_parts.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace palvio {
+
+class ApiClient;
+class CallService;
+class IoConnection;
+class Notifier;
+struct PickedFile;
+struct QueuedMessage;
+struct RealtimeEvent;
+
+struct ChatOptions {
+    using ConnectionFactory = std::function<std::unique_ptr<IoConnection>(QString token)>;
+    // Builds the realtime connection; the default opens the service's stream.
+    ConnectionFactory connect;
+    // How long the customer shows as typing after their last typing signal.
+    std::chrono::milliseconds typingTimeout{6000};
+};
+
+// The chat engine of a session: the conversation list synchronised through the local cache, the
+// open thread, sending through the durable outbox, and the realtime events. Tells its listeners
+// (`changed`) after every change; the list reaches views as a model with per-row updates.
+class ChatStore : public SessionChat {
+    Q_OBJECT
+    Q_PROPERTY(palvio::ConversationListModel *conversationModel READ conversationModel CONSTANT)
+    Q_PROPERTY(QString openId READ openIdText NOTIFY changed)
+    Q_PROPERTY(bool sessionOpen READ sessionOpen NOTIFY changed)
+    Q_PROPERTY(int hoursLeft READ hoursLeft NOTIFY changed)
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(bool loadingThread READ loadingThread NOTIFY changed)
+    Q_PROPERTY(bool sending READ sending NOTIFY changed)
+    Q_PROPERTY(bool connected READ connected NOTIFY changed)
+    Q_PROPERTY(bool typing READ typing NOTIFY changed)
+    Q_PROPERTY(int totalUnread READ totalUnread NOTIFY changed)
+
+public:
+    using ConnectionFactory = ChatOptions::ConnectionFactory;
+    // A template send for one conversation; the template composer builds it.
+    using TemplateRequest = std::function<QCoro::Task<>(ApiClient &api, QString conversationId)>;
+    using Options = ChatOptions;
+
+    ChatStore(ApiClient &api, CallService *calls, Notifier *notifier, Options options = {},
+              QObject *parent = nullptr);
+    ~ChatStore() override;
+
+    // State.
+    ConversationListModel *conversationModel() { return &m_model; }
+    const QList<Conversation> &conversations() const { return m_model.conversations(); }
+    const std::optional<QString> &openId() const { return m_openId; }
+    QString openIdText() const { return m_openId.value_or(QString()); }
+    const QList<Message> &messages() const { return m_messages; }
+    const QList<Note> &notes() const { return m_notes; }
+    bool sessionOpen() const { return m_sessionOpen; }
+    int hoursLeft() const { return m_hoursLeft; }
+    bool loading() const { return m_loading; }
+    bool loadingThread() const { return m_loadingThread; }
+    bool sending() const { return m_sending; }
+    bool connected() const { return m_connected; }
+    bool typing() const { return m_typing; }
+    bool flushing() const { return m_flushing; }
+    const QSet<QString> &translating() const { return m_translating; }
+    int totalUnread() const;
+    std::optional<Conversation> openConversation() const;
+    IoConnection *connection() const { return m_connection.get(); }
+
+    // Loading.
+    QCoro::Task<> start();
+    QCoro::Task<> loadConversations();
+    QCoro::Task<> refreshAll();
+    QCoro::Task<> open(QString id);
+    QCoro::Task<> toggleTranslation(QString id);
+
+    // Sending.
+    QCoro::Task<> send(QString text);
+    QCoro::Task<> flushOutbox() override;
+    static QList<Message> withQueued(const QList<Message> &messages,
+                                     const QList<QueuedMessage> &queued);
+    void markFailed(const QString &id);
+    QCoro::Task<> sendAttachment(PickedFile file, QString type);
+    QCoro::Task<> sendLocation(double latitude, double longitude);
+    QCoro::Task<std::optional<QString>> sendTemplate(TemplateRequest request);
+    QCoro::Task<> addNote(QString text);
+    QCoro::Task<> setBotActive(bool value);
+
+    // Realtime.
+    void connectStream();
+    void onEvent(const RealtimeEvent &event);
+
+    // For views: the same operations, run to their end.
+    Q_INVOKABLE void openConversation(const QString &id);
+    Q_INVOKABLE void sendText(const QString &text);
+
+    void dispose() override;
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<> sendDirect(QString id, QString text);
+    QCoro::Task<> sendWithoutOutbox(std::function<QCoro::Task<>(QString)> operation);
+    void onMessage(const RealtimeEvent &event);
+    void onTyping(const RealtimeEvent &event);
+    void onCall(const RealtimeEvent &event);
+    void onConnected(bool connected);
+    void applyDetail(const ConversationDetail &detail, const QList<QueuedMessage> &queued);
+    void setConversations(QList<Conversation> list);
+    // Moves the changed row to its place by last message time, newest first.
+    void resort(int changedRow);
+    void updateBadge();
+    void notify();
+    void startDetached(QCoro::Task<> task);
+
+    ApiClient &m_api;
+    QPointer<CallService> m_calls;
+    QPointer<Notifier> m_notifier;
+    Options m_options;
+
+    ConversationListModel m_model;
+    // Whether the list is known to be in last-message order (true after the first re-sort
+    // since the list was last replaced).
+    bool m_sorted = false;
+    std::optional<QString> m_openId;
+    QList<Message> m_messages;
+    QList<Note> m_notes;
+    bool m_sessionOpen = true;
+    int m_hoursLeft = 0;
+    bool m_loading = false;
+    bool m_loadingThread = false;
+    bool m_sending = false;
+    bool m_connected = false;
+    bool m_typing = false;
+    bool m_flushing = false;
+    QSet<QString> m_translating;
+    QTimer m_typingTimer;
+    std::unique_ptr<IoConnection> m_connection;
+    bool m_disposed = false;
+};
+
+} // namespace palvio

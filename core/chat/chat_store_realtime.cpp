@@ -1,0 +1,236 @@
+// What the engine does with the service's live events.
+
+#include "core/chat/chat_store.h"
+
+#include "core/api/api_client.h"
+#include "core/calls/call_service.h"
+#include "core/notify/notifier.h"
+#include "core/realtime/io_connection.h"
+#include "core/records/json_readers.h"
+
+#include <algorithm>
+
+namespace palvio {
+
+namespace {
+
+// The text form of a key, when the key is there at all.
+std::optional<QString> textOf(const QJsonObject &data, QLatin1StringView key)
+{
+    const QJsonValue value = data.value(key);
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    return json::string(value);
+}
+
+qint64 sortKey(const Conversation &c)
+{
+    return c.lastMessageAt ? c.lastMessageAt->toMSecsSinceEpoch()
+                           : std::numeric_limits<qint64>::min();
+}
+
+} // namespace
+
+void ChatStore::connectStream()
+{
+    const std::optional<QString> token = m_api.token();
+    if (!token)
+        return;
+    if (m_connection) {
+        disconnect(m_connection.get(), nullptr, this, nullptr);
+        m_connection->close();
+    }
+    m_connection = m_options.connect(*token);
+    connect(m_connection.get(), &IoConnection::event, this, &ChatStore::onEvent);
+    connect(m_connection.get(), &IoConnection::connectedChanged, this, &ChatStore::onConnected);
+}
+
+void ChatStore::onConnected(bool connected)
+{
+    if (connected == m_connected)
+        return;
+    m_connected = connected;
+    if (connected) {
+        startDetached(loadConversations());
+        startDetached(flushOutbox());
+    }
+    notify();
+}
+
+void ChatStore::onEvent(const RealtimeEvent &event)
+{
+    if (m_disposed)
+        return;
+    if (event.type == QLatin1String("message")) {
+        onMessage(event);
+    } else if (event.type == QLatin1String("typing")) {
+        onTyping(event);
+    } else if (event.type == QLatin1String("call")) {
+        onCall(event);
+    } else if (event.type == QLatin1String("conversation")) {
+        startDetached(loadConversations());
+    } else if (event.type == QLatin1String("notification")) {
+        if (m_notifier) {
+            const QString title =
+                textOf(event.data, QLatin1StringView("title")).value_or(QStringLiteral("PalVio"));
+            const QString body =
+                textOf(event.data, QLatin1StringView("message"))
+                    .value_or(textOf(event.data, QLatin1StringView("body")).value_or(QString()));
+            m_notifier->show(title, body, QStringLiteral("notification"));
+        }
+    }
+}
+
+void ChatStore::onMessage(const RealtimeEvent &event)
+{
+    const std::optional<QString> id = event.conversationId();
+    const QJsonObject &data = event.data;
+
+    const QString who = textOf(data, QLatin1StringView("direction"))
+                            .value_or(textOf(data, QLatin1StringView("sender")).value_or(QString()))
+                            .toLower();
+    const QJsonValue fromCustomer = data.value(QLatin1String("from_customer"));
+    const QJsonValue fromMe = data.value(QLatin1String("from_me"));
+    // Only a message marked "outbound", and not marked as the customer's by the other two keys,
+    // was written by staff.
+    const bool inbound = who != QLatin1String("outbound") ||
+                         (fromCustomer.isBool() && fromCustomer.toBool()) ||
+                         (fromMe.isBool() && !fromMe.toBool());
+
+    QString preview = QStringLiteral("New message");
+    for (const char *key : {"preview", "text", "message", "content", "body"}) {
+        if (const auto text = textOf(data, QLatin1StringView(key))) {
+            preview = *text;
+            break;
+        }
+    }
+
+    if (id && id == m_openId) {
+        m_typing = false;
+        m_typingTimer.stop();
+        QPointer<ChatStore> self(this);
+        const QString openedId = *id;
+        auto refresh = [](QPointer<ChatStore> store, ApiClient *api,
+                          QString conversationId) -> QCoro::Task<> {
+            const ConversationDetail detail = co_await api->conversationDetail(conversationId);
+            if (!store || store->m_openId != conversationId)
+                co_return;
+            store->m_messages = detail.messages;
+            store->m_sessionOpen = detail.sessionOpen;
+            store->m_hoursLeft = detail.hoursLeft;
+            store->notify();
+        };
+        startDetached(refresh(self, &m_api, openedId));
+    }
+
+    const int row = id ? m_model.indexOf(*id) : -1;
+    std::optional<Conversation> found;
+    if (row >= 0) {
+        Conversation c = conversations().at(row);
+        if (!preview.isEmpty() && preview != QLatin1String("New message"))
+            c.lastMessageText = preview;
+        c.lastMessageAt = QDateTime::currentDateTime();
+        if (inbound && id != m_openId)
+            c.unreadCount += 1;
+        m_model.update(row, c);
+        found = c;
+        resort(row);
+    } else {
+        startDetached(loadConversations());
+    }
+
+    if (inbound && m_notifier) {
+        QString title = QStringLiteral("New message");
+        if (id) {
+            const QString name = found ? found->name : QStringLiteral("New message");
+            const QString phone = found ? found->customerPhone : QString();
+            title = phone.isEmpty() || phone == name ? name
+                                                     : name + QStringLiteral(" (") + phone + ')';
+        }
+        m_notifier->show(title, preview, id.value_or(QStringLiteral("msg")));
+    }
+    updateBadge();
+    notify();
+}
+
+void ChatStore::resort(int changedRow)
+{
+    const QList<Conversation> &list = conversations();
+    if (!m_sorted) {
+        // The list as loaded may not be in last-message order: sort it once, stably, and keep
+        // it sorted from then on by moving only the row that changed.
+        QList<Conversation> sorted = list;
+        std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) {
+            return sortKey(a) > sortKey(b);
+        });
+        if (sorted != list)
+            m_model.reorder(std::move(sorted));
+        m_sorted = true;
+        return;
+    }
+    // Where a stable sort puts the changed row: after every row with a later time, and among rows
+    // with the same time, after those that stood before it.
+    const qint64 key = sortKey(list.at(changedRow));
+    const auto later = [&](int from, int to) {
+        // Rows in [from, to) of the list without the changed row, as a count of later keys.
+        int lo = from, hi = to;
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            const int real = mid < changedRow ? mid : mid + 1;
+            if (sortKey(list.at(real)) > key)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    };
+    const int n = int(list.size()) - 1; // rows other than the changed one
+    const int firstEqual = later(0, n);
+    int lastEqual = firstEqual;
+    {
+        int lo = firstEqual, hi = n;
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            const int real = mid < changedRow ? mid : mid + 1;
+            if (sortKey(list.at(real)) >= key)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        lastEqual = lo;
+    }
+    const int target = firstEqual + std::clamp(changedRow - firstEqual, 0, lastEqual - firstEqual);
+    m_model.move(changedRow, target);
+}
+
+void ChatStore::onTyping(const RealtimeEvent &event)
+{
+    if (!m_openId || event.conversationId() != m_openId)
+        return;
+    m_typing = true;
+    notify();
+    m_typingTimer.start(m_options.typingTimeout);
+}
+
+void ChatStore::onCall(const RealtimeEvent &event)
+{
+    const QJsonObject &data = event.data;
+    const std::optional<QString> callId = textOf(data, QLatin1StringView("callId"));
+    if (!callId)
+        return;
+    const QJsonValue ringing = data.value(QLatin1String("ringing"));
+    const QString offer = textOf(data, QLatin1StringView("offer")).value_or(QString());
+    if (m_calls) {
+        if (ringing.isBool() && ringing.toBool() && !offer.isEmpty()) {
+            m_calls->incoming(*callId, event.conversationId().value_or(QString()),
+                              textOf(data, QLatin1StringView("customerName"))
+                                  .value_or(QStringLiteral("Unknown")),
+                              textOf(data, QLatin1StringView("from")), offer);
+        } else {
+            m_calls->endedElsewhere(*callId);
+        }
+    }
+    startDetached(loadConversations());
+}
+
+} // namespace palvio

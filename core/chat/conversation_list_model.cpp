@@ -1,0 +1,195 @@
+#include "core/chat/conversation_list_model.h"
+
+#include <QSet>
+
+namespace palvio {
+
+namespace {
+// Past this many single-row steps a list replacement is told as a reset instead.
+constexpr int kMaxSteps = 256;
+} // namespace
+
+ConversationListModel::ConversationListModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+}
+
+int ConversationListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_list.size());
+}
+
+QVariant ConversationListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Conversation &c = m_list.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case NameRole:
+        return c.name;
+    case IdRole:
+        return c.id;
+    case InitialsRole:
+        return c.initials();
+    case CustomerIdRole:
+        return c.customerId ? QVariant(*c.customerId) : QVariant();
+    case CustomerPhoneRole:
+        return c.customerPhone;
+    case UnreadCountRole:
+        return c.unreadCount;
+    case BotActiveRole:
+        return c.botActive;
+    case LastMessageTextRole:
+        return c.lastMessageText ? QVariant(*c.lastMessageText) : QVariant();
+    case LastMessageAtRole:
+        return c.lastMessageAt ? QVariant(*c.lastMessageAt) : QVariant();
+    case ConversationRole:
+        return QVariant::fromValue(c);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> ConversationListModel::roleNames() const
+{
+    return {{IdRole, "conversationId"},
+            {NameRole, "name"},
+            {InitialsRole, "initials"},
+            {CustomerIdRole, "customerId"},
+            {CustomerPhoneRole, "customerPhone"},
+            {UnreadCountRole, "unreadCount"},
+            {BotActiveRole, "botActive"},
+            {LastMessageTextRole, "lastMessageText"},
+            {LastMessageAtRole, "lastMessageAt"},
+            {ConversationRole, "conversation"}};
+}
+
+int ConversationListModel::indexOf(const QString &id) const
+{
+    for (qsizetype i = 0; i < m_list.size(); ++i) {
+        if (m_list.at(i).id == id)
+            return int(i);
+    }
+    return -1;
+}
+
+bool ConversationListModel::same(const Conversation &a, const Conversation &b)
+{
+    return a == b;
+}
+
+void ConversationListModel::update(int row, const Conversation &conversation)
+{
+    if (row < 0 || row >= m_list.size())
+        return;
+    m_list[row] = conversation;
+    const QModelIndex at = index(row);
+    emit dataChanged(at, at);
+}
+
+void ConversationListModel::move(int from, int to)
+{
+    if (from == to || from < 0 || to < 0 || from >= m_list.size() || to >= m_list.size())
+        return;
+    // Qt counts the destination before the move: moving down lands after `to`.
+    beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+    m_list.move(from, to);
+    endMoveRows();
+}
+
+void ConversationListModel::reorder(QList<Conversation> sameRowsNewOrder)
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QList<QString> ids;
+    ids.reserve(before.size());
+    for (const QModelIndex &i : before)
+        ids.append(m_list.at(i.row()).id);
+    m_list = std::move(sameRowsNewOrder);
+    QHash<QString, int> rowOf;
+    rowOf.reserve(m_list.size());
+    for (int r = int(m_list.size()) - 1; r >= 0; --r)
+        rowOf.insert(m_list.at(r).id, r);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QString &id : ids)
+        after.append(index(rowOf.value(id, 0)));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void ConversationListModel::replace(QList<Conversation> list)
+{
+    const int oldCount = count();
+    // Decide first whether stepping is cheap enough; a wholesale change is a reset.
+    QSet<QString> wanted;
+    wanted.reserve(list.size());
+    for (const Conversation &c : list)
+        wanted.insert(c.id);
+    int removals = 0;
+    for (const Conversation &c : std::as_const(m_list))
+        removals += wanted.contains(c.id) ? 0 : 1;
+    const int insertions = int(list.size()) - (oldCount - removals);
+    if (m_list.isEmpty() || removals + qMax(0, insertions) > kMaxSteps) {
+        beginResetModel();
+        m_list = std::move(list);
+        endResetModel();
+        if (count() != oldCount)
+            emit countChanged();
+        return;
+    }
+
+    for (int r = int(m_list.size()) - 1; r >= 0; --r) {
+        if (!wanted.contains(m_list.at(r).id)) {
+            beginRemoveRows({}, r, r);
+            m_list.removeAt(r);
+            endRemoveRows();
+        }
+    }
+    int steps = 0;
+    for (int t = 0; t < list.size(); ++t) {
+        const Conversation &target = list.at(t);
+        if (t < m_list.size() && m_list.at(t).id == target.id) {
+            if (!same(m_list.at(t), target))
+                update(t, target);
+            continue;
+        }
+        int found = -1;
+        for (int r = t + 1; r < m_list.size(); ++r) {
+            if (m_list.at(r).id == target.id) {
+                found = r;
+                break;
+            }
+        }
+        if (++steps > kMaxSteps) {
+            // Too many moves to tell one by one: a reset says it at once.
+            QList<Conversation> rest = list;
+            beginResetModel();
+            m_list = std::move(rest);
+            endResetModel();
+            if (count() != oldCount)
+                emit countChanged();
+            return;
+        }
+        if (found >= 0) {
+            move(found, t);
+            if (!same(m_list.at(t), target))
+                update(t, target);
+        } else {
+            beginInsertRows({}, t, t);
+            m_list.insert(t, target);
+            endInsertRows();
+        }
+    }
+    // Rows left beyond the new list are duplicates of ids already placed.
+    if (m_list.size() > list.size()) {
+        beginRemoveRows({}, int(list.size()), int(m_list.size()) - 1);
+        m_list.resize(list.size());
+        endRemoveRows();
+    }
+    if (count() != oldCount)
+        emit countChanged();
+}
+
+} // namespace palvio

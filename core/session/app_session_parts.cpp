@@ -1,0 +1,43 @@
+#include "core/session/app_session_parts.h"
+
+#include "core/calls/call_service.h"
+#include "core/chat/chat_store.h"
+#include "core/notify/notifier.h"
+#include "core/store/local_store.h"
+
+namespace palvio {
+
+AppSessionParts::AppSessionParts(Notifier &notifier, QString databaseDirectory)
+    : m_notifier(notifier)
+    , m_databaseDirectory(std::move(databaseDirectory))
+{
+}
+
+QCoro::Task<std::shared_ptr<LocalStore>> AppSessionParts::openStore(QString staffId)
+{
+    co_return co_await LocalStore::open(staffId, m_databaseDirectory);
+}
+
+std::unique_ptr<SessionCalls> AppSessionParts::createCalls(ApiClient &api)
+{
+    // No call media on this build yet: answering fails cleanly and the call is reset.
+    return std::make_unique<CallService>(api, nullptr);
+}
+
+std::unique_ptr<SessionChat> AppSessionParts::createChat(ApiClient &api, SessionCalls *calls)
+{
+    return std::make_unique<ChatStore>(api, qobject_cast<CallService *>(calls), &m_notifier);
+}
+
+std::unique_ptr<SessionPush> AppSessionParts::createPush(ApiClient &, SessionCalls *)
+{
+    return nullptr;
+}
+
+void AppSessionParts::requestNotificationPermission()
+{
+    // Its answer only changes `enabled`; nothing waits for it.
+    QCoro::connect(m_notifier.requestPermission(), &m_notifier, [] {});
+}
+
+} // namespace palvio

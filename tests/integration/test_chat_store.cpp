@@ -1,0 +1,524 @@
+// The chat engine against a real stand-in service and a real local database: list sync through
+// the cache, opening threads, the outbox through outages, and the live event stream.
+
+#include "core/api/api_client.h"
+#include "core/calls/call_service.h"
+#include "core/chat/chat_store.h"
+#include "core/notify/method_channel.h"
+#include "core/notify/notifier.h"
+#include "core/realtime/io_connection.h"
+#include "core/store/local_store.h"
+#include "core/store/queued_message.h"
+#include "support/dev_service.h"
+#include "support/memory_preferences.h"
+#include "support/memory_secret_store.h"
+#include "support/settle.h"
+
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+#include <csignal>
+#include <cstdio>
+
+using namespace palvio;
+using namespace palvio::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kAgent = QStringLiteral("agent@palvio.test");
+
+QJsonObject bodyOf(const QJsonValue &request)
+{
+    return QJsonDocument::fromJson(request.toObject().value("body").toString().toUtf8()).object();
+}
+
+// Everything one session of the engine needs, wired as the app wires it.
+struct Session {
+    ApiClient api;
+    MethodChannel appEnd{Notifier::channelName};
+    MethodChannel launcherEnd{Notifier::channelName};
+    Notifier notifier{appEnd};
+    CallService calls;
+    std::unique_ptr<ChatStore> chat;
+    QList<std::pair<QString, QVariantMap>> launcherCalls;
+
+    Session(const QString &baseUrl, Preferences &prefs, SecretStore &secrets)
+        : api(baseUrl, prefs, secrets)
+        , calls(api, nullptr)
+    {
+        MethodChannel::join(appEnd, launcherEnd);
+        launcherEnd.setHandler([this](QString method, QVariant arg) -> QCoro::Task<ChannelReply> {
+            launcherCalls.append({method, arg.toMap()});
+            co_return ChannelReply::of(true);
+        });
+        ChatOptions options;
+        options.typingTimeout = 400ms;
+        options.connect = [this](QString token) {
+            RetrySchedule fast;
+            fast.unit = 20ms;
+            return std::make_unique<IoConnection>(api.baseUrl(), token, fast);
+        };
+        chat = std::make_unique<ChatStore>(api, &calls, &notifier, options);
+    }
+
+    QList<QVariantMap> sent(const QString &method) const
+    {
+        QList<QVariantMap> maps;
+        for (const auto &[name, arg] : launcherCalls) {
+            if (name == method)
+                maps << arg;
+        }
+        return maps;
+    }
+};
+
+} // namespace
+
+class ChatStoreTest : public QObject {
+    Q_OBJECT
+
+    DevService m_service;
+    QTemporaryDir m_dir;
+    MemoryPreferences m_prefs;
+    MemorySecretStore m_secrets;
+    std::shared_ptr<LocalStore> m_store;
+    std::unique_ptr<Session> m_session;
+
+    std::unique_ptr<Session> makeSession(bool withStore = true)
+    {
+        auto session = std::make_unique<Session>(m_service.baseUrl(), m_prefs, m_secrets);
+        const Ending e = settleVoid(session->api.signIn(kAgent, DevService::password));
+        if (e.kind != Ending::ok)
+            qFatal("sign-in failed");
+        if (withStore)
+            session->api.setStore(m_store);
+        return session;
+    }
+
+    ChatStore &chat() { return *m_session->chat; }
+
+    int row(const QString &id) { return chat().conversationModel()->indexOf(id); }
+    const Conversation &conversation(const QString &id)
+    {
+        return chat().conversations().at(row(id));
+    }
+    QString firstUnread()
+    {
+        for (const Conversation &c : chat().conversations()) {
+            if (c.unreadCount > 0)
+                return c.id;
+        }
+        return {};
+    }
+    QStringList statuses()
+    {
+        QStringList list;
+        for (const Message &m : chat().messages())
+            list << m.status;
+        return list;
+    }
+    void inbound(const QString &conversationId, const QString &text)
+    {
+        const auto r = m_service.control("POST", "/control/inbound",
+                                         {{"conversationId", conversationId}, {"text", text}});
+        QVERIFY2(r.status < 300, r.body.constData());
+    }
+    QStringList threadTexts(const QString &conversationId)
+    {
+        const QString token = m_service.signInToken(kAgent);
+        const auto r = m_service.call("GET", "/api/conversations/" + conversationId + "/messages",
+                                      {}, {{"Authorization", "Bearer " + token.toUtf8()}});
+        QStringList texts;
+        for (const QJsonValue &m : r.json()["conversation"].toObject()["messages"].toArray())
+            texts << m.toObject()["content"].toString();
+        return texts;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY2(m_service.start(), qPrintable(m_service.error())); }
+
+    void init()
+    {
+        // A fresh service database and local database for every test.
+        m_session.reset();
+        m_store.reset();
+        QVERIFY(m_service.start({"--reset-db"}));
+        m_store = *settle(LocalStore::openAt(m_dir.filePath(
+                              QString("inbox_%1.db").arg(QTest::currentTestFunction()))))
+                       .value;
+        QVERIFY(m_store);
+        m_session = makeSession();
+        new QAbstractItemModelTester(chat().conversationModel(),
+                                     QAbstractItemModelTester::FailureReportingMode::QtTest,
+                                     chat().conversationModel());
+    }
+
+    void cleanup()
+    {
+        if (m_session)
+            m_session->chat->dispose();
+        m_session.reset();
+        if (m_store)
+            settleVoid(m_store->close());
+        m_store.reset();
+    }
+
+    void firstSyncThenIncremental()
+    {
+        QCOMPARE(settleVoid(chat().loadConversations()).kind, Ending::ok);
+        QCOMPARE(chat().conversations().size(), 60);
+        QJsonArray asked = m_service.requests("/api/conversations");
+        QCOMPARE(asked.last().toObject()["query"].toString(), QString());
+        const QString cursor = settle(m_store->cursor("conversations_since")).value->value_or("");
+        QVERIFY(!cursor.isEmpty());
+        QCOMPARE(settle(m_store->conversations()).value->size(), 60);
+
+        // Two conversations change; the next session starts on the cache, then asks since the
+        // cursor and shows the whole cached list, newest first.
+        const QString a = chat().conversations().at(40).id;
+        const QString b = chat().conversations().at(50).id;
+        inbound(a, "first change");
+        inbound(b, "second change");
+        chat().dispose();
+        m_session = makeSession();
+        m_service.delay("/api/conversations", 400);
+        bool done = false;
+        auto loadingBody = [&]() -> QCoro::Task<> {
+            co_await chat().loadConversations();
+            done = true;
+        };
+        auto loading = loadingBody();
+        QTRY_COMPARE(chat().conversations().size(), 60); // from the cache, before the reply
+        QVERIFY(!done);
+        QVERIFY(!chat().loading());
+        QTRY_VERIFY(done);
+        asked = m_service.requests("/api/conversations");
+        QUrlQuery query(asked.last().toObject()["query"].toString());
+        QCOMPARE(query.queryItemValue("since", QUrl::FullyDecoded), cursor);
+        QCOMPARE(chat().conversations().size(), 60);
+        QCOMPARE(chat().conversations().at(0).id, b);
+        QCOMPARE(chat().conversations().at(1).id, a);
+        QCOMPARE(*chat().conversations().at(0).lastMessageText, QString("second change"));
+    }
+
+    void emptyIncrementalChangesNothing()
+    {
+        settleVoid(chat().loadConversations());
+        const auto cursor = *settle(m_store->cursor("conversations_since")).value;
+        const QList<Conversation> before = chat().conversations();
+        m_service.fail("/api/conversations", 200, 1, "{\"conversations\":[],\"incremental\":true}");
+        settleVoid(chat().loadConversations());
+        QCOMPARE(*settle(m_store->cursor("conversations_since")).value, cursor);
+        QCOMPARE(chat().conversations(), before);
+    }
+
+    void queuedMessagesFollowCachedAndFresh()
+    {
+        settleVoid(chat().loadConversations());
+        const QString id = chat().conversations().at(3).id;
+        settleVoid(chat().open(id)); // caches the thread
+        const int onService = int(chat().messages().size());
+        const QDateTime t = QDateTime::currentDateTime().addSecs(-3600);
+        settleVoid(m_store->enqueue(id, t, "queued-1", "one"));
+        settleVoid(m_store->enqueue(id, t.addSecs(1), "queued-2", "two"));
+
+        m_service.delay("/api/conversations/" + id + "/messages", 400);
+        bool done = false;
+        auto openingBody = [&]() -> QCoro::Task<> {
+            co_await chat().open(id);
+            done = true;
+        };
+        auto opening = openingBody();
+        QTRY_VERIFY(!chat().loadingThread()); // the cached copy is shown
+        QVERIFY(!done);
+        QCOMPARE(chat().messages().size(), onService + 2);
+        QCOMPARE(statuses().mid(onService), QStringList({"QUEUED", "QUEUED"}));
+        QTRY_VERIFY(done);
+        QCOMPARE(chat().messages().size(), onService + 2);
+        QCOMPARE(chat().messages().last().content, QString("two"));
+        QCOMPARE(chat().messages().last().status, QString("QUEUED"));
+    }
+
+    void openAThenB()
+    {
+        settleVoid(chat().loadConversations());
+        QString a, b;
+        for (const Conversation &c : chat().conversations()) {
+            if (c.unreadCount > 0 && a.isEmpty())
+                a = c.id;
+            else if (b.isEmpty() && !a.isEmpty())
+                b = c.id;
+        }
+        QVERIFY(!a.isEmpty() && !b.isEmpty());
+        const int unreadA = conversation(a).unreadCount;
+        m_service.delay("/api/conversations/" + a + "/messages", 600);
+        bool aDone = false;
+        auto openingABody = [&]() -> QCoro::Task<> {
+            co_await chat().open(a);
+            aDone = true;
+        };
+        auto openingA = openingABody();
+        QCOMPARE(settleVoid(chat().open(b)).kind, Ending::ok);
+        QTRY_VERIFY(aDone);
+        QCOMPARE(chat().openIdText(), b);
+        QCOMPARE(conversation(a).unreadCount, unreadA); // A's late reply changed nothing
+        QVERIFY(!chat().messages().isEmpty());
+        QVERIFY(!chat().loadingThread());
+    }
+
+    void unreadClearsOnlyWhenTheServiceAnswers()
+    {
+        settleVoid(chat().loadConversations());
+        const QString id = firstUnread();
+        QVERIFY(!id.isEmpty());
+        const int unread = conversation(id).unreadCount;
+        m_service.stop(); // offline
+        QCOMPARE(settleVoid(chat().open(id)).kind, Ending::ok);
+        QCOMPARE(conversation(id).unreadCount, unread);
+        QVERIFY(m_service.restart());
+        const int total = chat().totalUnread();
+        settleVoid(chat().open(id));
+        QCOMPARE(conversation(id).unreadCount, 0);
+        QTRY_COMPARE(m_session->sent("badge").last().value("count").toInt(), total - unread);
+    }
+
+    void offlineSendIsQueuedThenDelivered()
+    {
+        settleVoid(chat().loadConversations());
+        const QString id = chat().conversations().at(0).id;
+        settleVoid(chat().open(id));
+        m_service.stop();
+        QCOMPARE(settleVoid(chat().send("  hi there  ")).kind, Ending::ok);
+        QCOMPARE(chat().messages().last().content, QString("hi there"));
+        QCOMPARE(chat().messages().last().status, QString("QUEUED"));
+        QVERIFY(chat().messages().last().id.startsWith("queued-"));
+        const QList<QueuedMessage> rows = *settle(m_store->outbox()).value;
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].attempts, 1);
+        QCOMPARE(rows[0].lastError, std::optional<QString>("Not delivered yet"));
+        QVERIFY(!chat().sending());
+        QCOMPARE(settleVoid(chat().send("   ")).kind, Ending::ok); // nothing to send
+        QCOMPARE(settle(m_store->outbox()).value->size(), 1);
+
+        QVERIFY(m_service.restart());
+        settleVoid(chat().flushOutbox());
+        QVERIFY(settle(m_store->outbox()).value->isEmpty());
+        QCOMPARE(threadTexts(id).last(), QString("hi there"));
+        QCOMPARE(chat().messages().last().content, QString("hi there"));
+        QVERIFY(chat().messages().last().status != "QUEUED");
+    }
+
+    void flushKeepsTypedOrderAcrossConversations()
+    {
+        settleVoid(chat().loadConversations());
+        const QString x = chat().conversations().at(0).id;
+        const QString y = chat().conversations().at(1).id;
+        m_service.stop();
+        settleVoid(chat().open(x));
+        settleVoid(chat().send("x1"));
+        settleVoid(chat().open(y));
+        settleVoid(chat().send("y1"));
+        settleVoid(chat().open(x));
+        settleVoid(chat().send("x2"));
+        QCOMPARE(settle(m_store->outbox()).value->size(), 3);
+        QVERIFY(m_service.restart());
+        settleVoid(chat().flushOutbox());
+        QStringList order;
+        for (const QJsonValue &r : m_service.requests(QString())) {
+            const QJsonObject o = r.toObject();
+            if (o["method"].toString() == "POST" && o["path"].toString().endsWith("/messages"))
+                order << bodyOf(r)["content"].toString();
+        }
+        QCOMPARE(order, QStringList({"x1", "y1", "x2"}));
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("422 on the second of three") << 422;
+        QTest::newRow("401 on the second of three is a refusal too") << 401;
+    }
+    void refusals()
+    {
+        QFETCH(int, status);
+        settleVoid(chat().loadConversations());
+        const QString id = chat().conversations().at(0).id;
+        settleVoid(chat().open(id));
+        m_service.stop();
+        for (const char *text : {"one", "two", "three"})
+            settleVoid(chat().send(text));
+        QVERIFY(m_service.restart());
+        const QString path = "/api/conversations/" + id + "/messages";
+        m_service.delay(path, 0);                                          // "one" passes
+        m_service.fail(path, status, 1, "{\"error\":\"Not allowed\"}", "application/json", "POST");
+        // Watch the thread as the flush goes: "two" shows FAILED before the thread reloads.
+        QStringList seen;
+        connect(&chat(), &ChatStore::changed, this, [&] {
+            for (const Message &m : chat().messages()) {
+                if (m.content == "two" && m.status == "FAILED" && !seen.contains("two"))
+                    seen << "two";
+            }
+        });
+        settleVoid(chat().flushOutbox());
+        QCOMPARE(seen, QStringList{"two"});
+        QVERIFY(settle(m_store->outbox()).value->isEmpty());
+        const QStringList texts = threadTexts(id);
+        QVERIFY(texts.contains("one"));
+        QVERIFY(!texts.contains("two"));
+        QVERIFY(texts.contains("three"));
+    }
+
+    void withoutALocalStoreTheBubbleFails()
+    {
+        m_session = makeSession(/*withStore=*/false);
+        settleVoid(chat().loadConversations());
+        const QString id = chat().conversations().at(0).id;
+        settleVoid(chat().open(id));
+        m_service.fail("/api/conversations/" + id + "/messages", 500, 1, "{}", "application/json",
+                       "POST");
+        settleVoid(chat().send("direct"));
+        QCOMPARE(chat().messages().last().status, QString("FAILED"));
+        QVERIFY(chat().messages().last().id.startsWith("pending-"));
+        QVERIFY(!chat().sending());
+    }
+
+    void aKilledProcessLosesNoQueuedMessage()
+    {
+        settleVoid(chat().loadConversations());
+        const QString id = chat().conversations().at(2).id;
+        const QString file = m_store->path();
+        settleVoid(m_store->close());
+        m_store.reset();
+        m_service.stop();
+
+        // The child signs in from the stored token, sends while the service is down and is
+        // killed the moment send() has returned.
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PALVIO_CHAT_CHILD", "1");
+        env.insert("PALVIO_CHILD_URL", m_service.baseUrl());
+        env.insert("PALVIO_CHILD_TOKEN", *m_session->api.token());
+        env.insert("PALVIO_CHILD_DB", file);
+        env.insert("PALVIO_CHILD_CONVERSATION", id);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForStarted());
+        QByteArray out;
+        while (!out.contains("sent\n") && child.waitForReadyRead(20000))
+            out += child.readAllStandardOutput();
+        QVERIFY2(out.contains("sent\n"), out.constData());
+        ::kill(pid_t(child.processId()), SIGKILL);
+        child.waitForFinished();
+
+        QVERIFY(m_service.restart());
+        m_store = *settle(LocalStore::openAt(file)).value;
+        QVERIFY(m_store);
+        QCOMPARE(settle(m_store->outbox()).value->size(), 1);
+        m_session = makeSession();
+        settleVoid(chat().flushOutbox());
+        QCOMPARE(threadTexts(id).last(), QString("typed before the crash"));
+    }
+
+    void liveMessages()
+    {
+        settleVoid(chat().start());
+        QTRY_VERIFY(chat().connected());
+        const QString open = chat().conversations().at(5).id;
+        const QString other = chat().conversations().at(7).id;
+        settleVoid(chat().open(open));
+        const Conversation before = conversation(other);
+        m_session->launcherCalls.clear();
+
+        inbound(other, "Is the desert tour on Friday?");
+        QTRY_COMPARE(chat().conversations().at(0).id, other);
+        QCOMPARE(conversation(other).unreadCount, before.unreadCount + 1);
+        QCOMPARE(*conversation(other).lastMessageText, QString("Is the desert tour on Friday?"));
+        QTRY_COMPARE(m_session->sent("showNotification").size(), 1);
+        const QVariantMap note = m_session->sent("showNotification").first();
+        const QString title = before.customerPhone.isEmpty() || before.customerPhone == before.name
+                                  ? before.name
+                                  : before.name + " (" + before.customerPhone + ")";
+        QCOMPARE(note.value("title").toString(), title);
+        QCOMPARE(note.value("conversationId").toString(), other);
+        QCOMPARE(m_session->sent("badge").last().value("count").toInt(), chat().totalUnread());
+
+        // The open conversation: no unread, the thread reloads, still a notification.
+        const int unreadOpen = conversation(open).unreadCount;
+        m_service.control("POST", "/control/typing", {{"conversationId", open}});
+        QTRY_VERIFY(chat().typing());
+        inbound(open, "hello from the open one");
+        QTRY_COMPARE(chat().messages().last().content, QString("hello from the open one"));
+        QVERIFY(!chat().typing());
+        QCOMPARE(conversation(open).unreadCount, unreadOpen);
+        QTRY_COMPARE(m_session->sent("showNotification").size(), 2);
+    }
+
+    void typingLastsAfterTheLastSignal()
+    {
+        settleVoid(chat().start());
+        QTRY_VERIFY(chat().connected());
+        const QString id = chat().conversations().at(0).id;
+        settleVoid(chat().open(id));
+        for (int i = 0; i < 4; ++i) {
+            m_service.control("POST", "/control/typing", {{"conversationId", id}});
+            QTRY_VERIFY(chat().typing());
+            QTest::qWait(200); // half the shortened limit: still typing
+            QVERIFY(chat().typing());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!chat().typing(), 2000);
+    }
+
+    void reconnectReloadsAndFlushes()
+    {
+        settleVoid(chat().start());
+        QTRY_VERIFY(chat().connected());
+        const QString id = chat().conversations().at(0).id;
+        settleVoid(m_store->enqueue(id, QDateTime::currentDateTime(), "queued-77", "while away"));
+        const int lists = int(m_service.requests("/api/conversations").size());
+        QSignalSpy changes(&chat(), &ChatStore::changed);
+        m_service.control("POST", "/control/streams/drop");
+        QTRY_VERIFY(!chat().connected());
+        QTRY_VERIFY(chat().connected());
+        QTRY_VERIFY(m_service.requests("/api/conversations").size() > lists);
+        QTRY_VERIFY(settle(m_store->outbox()).value->isEmpty());
+        QCOMPARE(threadTexts(id).last(), QString("while away"));
+    }
+};
+
+// The child of aKilledProcessLosesNoQueuedMessage.
+static int sendAndWait()
+{
+    MemoryPreferences prefs;
+    MemorySecretStore secrets;
+    secrets.put(keys::token, qEnvironmentVariable("PALVIO_CHILD_TOKEN"));
+    prefs.setValue(keys::staff, "{\"id\":\"agent\"}");
+    Session session(qEnvironmentVariable("PALVIO_CHILD_URL"), prefs, secrets);
+    if (!*settle(session.api.restore()).value)
+        return 3;
+    auto store = *settle(LocalStore::openAt(qEnvironmentVariable("PALVIO_CHILD_DB"))).value;
+    if (!store)
+        return 4;
+    session.api.setStore(store);
+    settleVoid(session.chat->open(qEnvironmentVariable("PALVIO_CHILD_CONVERSATION")));
+    settleVoid(session.chat->send("typed before the crash"));
+    std::printf("sent\n");
+    std::fflush(stdout);
+    QTest::qWait(60000);
+    return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("PALVIO_CHAT_CHILD"))
+        return sendAndWait();
+    ChatStoreTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "test_chat_store.moc"
