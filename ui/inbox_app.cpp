@@ -2,12 +2,14 @@
 
 #include "core/api/api_client.h"
 #include "core/api/service_url.h"
+#include "core/notify/method_channel.h"
+#include "core/notify/notifier.h"
 #include "core/platform/apple_sign_in.h"
 #include "core/platform/package_info.h"
 #include "core/platform/reduce_motion.h"
+#include "core/session/app_session_parts.h"
 #include "core/session/appearance.h"
 #include "core/session/inbox_app_state.h"
-#include "core/session/interim_session_parts.h"
 #include "ui/kit/app_fonts.h"
 #include "ui/root/app_platform.h"
 
@@ -23,9 +25,13 @@ QUrl mainQmlUrl() {
 
 InboxApp::InboxApp(Services services, QObject *parent)
     : QObject(parent) {
+    m_channel = std::make_unique<MethodChannel>(Notifier::channelName);
+    if (services.launcherChannel)
+        MethodChannel::join(*m_channel, *services.launcherChannel);
+    m_notifier = std::make_unique<Notifier>(*m_channel);
     SessionParts *parts = services.sessionParts;
     if (!parts) {
-        m_ownParts = std::make_unique<InterimSessionParts>();
+        m_ownParts = std::make_unique<AppSessionParts>(*m_notifier);
         parts = m_ownParts.get();
     }
     m_api = std::make_unique<ApiClient>(ServiceUrl::fromEnvironment(), *services.preferences,
