@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDBusVariant>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -27,7 +28,7 @@ const QString kdeKey = QStringLiteral("AnimationDurationFactor");
 
 // The portal wraps its answer in one or two variants depending on its version.
 QVariant unwrap(QVariant value) {
-    while (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
+    while (value.userType() == qMetaTypeId<QDBusVariant>())
         value = value.value<QDBusVariant>().variant();
     return value;
 }
@@ -119,7 +120,7 @@ QCoro::Task<> DesktopReduceMotion::refresh() {
     if (!m_listening) {
         m_listening =
             bus.connect(portalService, portalPath, portalSettings, QStringLiteral("SettingChanged"),
-                        this, SLOT(onPortalSettingChanged(QString, QString, QDBusVariant)));
+                        this, SLOT(onPortalSettingChanged(QDBusMessage)));
     }
 
     QPointer<DesktopReduceMotion> self(this);
@@ -148,11 +149,13 @@ QCoro::Task<> DesktopReduceMotion::refresh() {
     set(kdeStill, gnomeStill);
 }
 
-void DesktopReduceMotion::onPortalSettingChanged(const QString &group, const QString &key,
-                                                 const QDBusVariant &value) {
-    if (m_forced)
+void DesktopReduceMotion::onPortalSettingChanged(const QDBusMessage &message) {
+    const QVariantList args = message.arguments();
+    if (m_forced || args.size() < 3)
         return;
-    const QVariant v = unwrap(value.variant());
+    const QString group = args.at(0).toString();
+    const QString key = args.at(1).toString();
+    const QVariant v = unwrap(args.at(2));
     if (group == gnomeGroup && key == gnomeKey)
         set(m_kdeStill, !v.toBool());
     else if (group == kdeGroup && key == kdeKey)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
-#include <QDBusVariant>
+#include <QDBusMessage>
 #include <QObject>
 #include <QString>
 #include <optional>
@@ -67,8 +67,8 @@ public:
     static std::optional<bool> parseForced(const QString &value);
 
 private slots:
-    void onPortalSettingChanged(const QString &group, const QString &key,
-                                const QDBusVariant &value);
+    // The portal's SettingChanged(group, key, value).
+    void onPortalSettingChanged(const QDBusMessage &message);
 
 private:
     void set(bool kdeStill, bool gnomeStill);
