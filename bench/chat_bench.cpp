@@ -121,7 +121,8 @@ int syncBaseline(int n)
     QNetworkRequest request(QUrl(service.baseUrl() + "/api/conversations"));
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     QNetworkReply *reply = network.get(request);
-    QTest::qWaitFor([reply] { return reply->isFinished(); }, 120000);
+    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 120000))
+        return 5;
     const QByteArray bytes = reply->readAll();
     const QJsonArray list = QJsonDocument::fromJson(bytes).object().value("conversations").toArray();
     sqlite3_stmt *insert = nullptr;

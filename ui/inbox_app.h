@@ -15,6 +15,8 @@ class AppPlatform;
 class Appearance;
 class AppleSignIn;
 class InboxAppState;
+class MethodChannel;
+class Notifier;
 class Preferences;
 class ReduceMotion;
 class SecretStore;
@@ -35,7 +37,9 @@ public:
         Preferences *preferences = nullptr;
         SecretStore *secrets = nullptr;
         UrlOpener *urls = nullptr;
-        SessionParts *sessionParts = nullptr; // null: the built-in session parts
+        SessionParts *sessionParts = nullptr; // null: the app's own session parts
+        // The launcher's end of the "app.palvio.inbox/push" channel, when it has one.
+        MethodChannel *launcherChannel = nullptr;
         // Sign in with Apple; null: the platform offers none.
         AppleSignIn *apple = nullptr;
         // Whether the desktop asks for reduced motion; null: read from the desktop here.
@@ -49,8 +53,12 @@ public:
     bool show(QQmlApplicationEngine &engine);
 
     InboxAppState &state() const { return *m_state; }
+    // The app's end of the launcher channel.
+    MethodChannel &channel() const { return *m_channel; }
 
 private:
+    std::unique_ptr<MethodChannel> m_channel;
+    std::unique_ptr<Notifier> m_notifier;
     std::unique_ptr<SessionParts> m_ownParts;
     std::unique_ptr<ApiClient> m_api;
     std::unique_ptr<Appearance> m_appearance;
