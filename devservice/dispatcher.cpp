@@ -47,6 +47,10 @@ std::string bearerToken(const httplib::Request &request) {
 }
 
 void write(const RouteReply &reply, httplib::Response &response) {
+    if (reply.writeTo) {
+        reply.writeTo(response);
+        return;
+    }
     response.status = reply.status;
     if (reply.status == 204 || reply.status == 304) {
         response.body.clear();
@@ -191,6 +195,7 @@ std::optional<RouteReply> Dispatcher::authenticate(const httplib::Request &reque
             return RouteReply::error(403, "You are not a member of that workspace");
         }
         caller = Caller{*staff, *it};
+        m_service.workspaceChoices.remember(staff->id, it->id);
         return std::nullopt;
     }
     if (workspaces.empty()) {
@@ -266,7 +271,8 @@ RouteReply RouteReply::noContent() {
 RouteTable allRoutes() {
     RouteTable all;
     for (auto table :
-         {appRoutes(), authRoutes(), conversationRoutes(), controlRoutes(), mediaRoutes()}) {
+         {appRoutes(), authRoutes(), callRoutes(), conversationRoutes(), controlRoutes(),
+          controlLiveRoutes(), mediaRoutes(), realtimeRoutes(), translateRoutes()}) {
         std::move(table.begin(), table.end(), std::back_inserter(all));
     }
     return all;

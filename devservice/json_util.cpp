@@ -1,5 +1,6 @@
 #include "json_util.h"
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonParseError>
 
@@ -60,6 +61,14 @@ std::string isoUtc(int64_t msSinceEpoch) {
                   parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
                   parts.tm_min, parts.tm_sec, ms);
     return buffer;
+}
+
+std::optional<int64_t> parseIsoMs(std::string_view text) {
+    const QDateTime parsed = QDateTime::fromString(qstr(text), Qt::ISODateWithMs);
+    if (!parsed.isValid()) {
+        return std::nullopt;
+    }
+    return parsed.toMSecsSinceEpoch();
 }
 
 std::string isoDate(int64_t msSinceEpoch) {

@@ -38,6 +38,10 @@ int64_t nowMs();
 // "2025-03-14T09:30:05.123Z": the one time format the service sends.
 std::string isoUtc(int64_t msSinceEpoch);
 
+// Milliseconds since the epoch of an ISO-8601 date-time (any offset, fractions of any
+// length); none when the text is not one.
+std::optional<int64_t> parseIsoMs(std::string_view text);
+
 // "2025-03-14": a calendar date in UTC.
 std::string isoDate(int64_t msSinceEpoch);
 

@@ -31,6 +31,8 @@ constexpr size_t kWorkerThreads = 64;
 // How long shutdown waits for running handlers. Workers that merely hold an idle
 // keep-alive connection are not waited for; they would keep the process for seconds.
 constexpr auto kShutdownGrace = std::chrono::milliseconds(2000);
+// How long shutdown lets open event streams finish their responses.
+constexpr auto kStreamEndGrace = std::chrono::milliseconds(500);
 
 void log(const std::string &line) {
     std::cerr << "[devservice] " << line << std::endl;
@@ -189,9 +191,17 @@ int run(Options options) {
     stopping = true;
     log(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
     service.faults.shutdown();
+    // Open event streams write the end of their responses (the server stops calling them
+    // once it is stopped, which would cut them off instead), freeing their workers.
+    service.events.shutdown();
+    const auto streamsDeadline = std::chrono::steady_clock::now() + kStreamEndGrace;
+    while (service.events.openCount() > 0 && std::chrono::steady_clock::now() < streamsDeadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     server.stop();
 
-    // Done when the server loop has ended, or when no handler is running any more.
+    // Done when the server loop has ended, or when no handler is running and every event
+    // stream has written its end.
     const auto deadline = std::chrono::steady_clock::now() + kShutdownGrace;
     bool drained = false;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -199,7 +209,7 @@ int run(Options options) {
             drained = true;
             break;
         }
-        if (dispatcher.activeRequests() == 0) {
+        if (dispatcher.activeRequests() == 0 && service.events.openCount() == 0) {
             break;
         }
     }

@@ -68,6 +68,7 @@ ParseOutcome parseOptions(int argc, char **argv, Options &options, std::string &
         {"--demo-password", textOption(options.demoPassword)},
         {"--apple-test-token", optionalText(options.appleTestToken)},
         {"--apple-test-email", textOption(options.appleTestEmail)},
+        {"--stream-keepalive-ms", intOption(options.streamKeepAliveMs, 10, 3600000)},
     };
 
     for (int i = 1; i < argc; ++i) {

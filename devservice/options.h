@@ -19,12 +19,15 @@ struct Options {
     std::string demoPassword = "palvio-demo";
     std::optional<std::string> appleTestToken; // none: every Apple sign-in is refused
     std::string appleTestEmail = "owner@palvio.test";
+    // Silence on an event stream longer than this gets a comment line, so proxies and
+    // clients see the connection is alive.
+    int streamKeepAliveMs = 15000;
 
     static constexpr const char *kUsage =
         "usage: palvio-devservice [--port N] [--db PATH] [--seed N] [--workspaces N]\n"
         "         [--customers N] [--conversations N] [--messages N] [--control-token T]\n"
         "         [--demo-password P] [--apple-test-token T] [--apple-test-email E]\n"
-        "         [--reset-db]\n";
+        "         [--stream-keepalive-ms N] [--reset-db]\n";
 };
 
 enum class ParseOutcome { Run, Help, Invalid };

@@ -13,7 +13,8 @@
 
 namespace httplib {
 struct Request;
-}
+struct Response;
+} // namespace httplib
 
 namespace palvio::devservice {
 
@@ -42,6 +43,9 @@ struct RouteReply {
     int status = 200;
     std::string body;
     std::string contentType = "application/json";
+    // A reply that is not one body (the event stream) writes itself onto the response
+    // instead; status, body and content type are then unused.
+    std::function<void(httplib::Response &)> writeTo;
 
     static RouteReply json(const QJsonObject &object, int status = 200);
     // Every refusal is {"error": "<one sentence>"}.
@@ -72,9 +76,14 @@ using RouteTable = std::vector<Route>;
 // One table per resource, each in its routes_<resource>.cpp.
 RouteTable appRoutes();
 RouteTable authRoutes();
+RouteTable callRoutes();
 RouteTable conversationRoutes();
 RouteTable controlRoutes();
+// The control side of the live parts: simulated customers and callers, stream steering.
+RouteTable controlLiveRoutes();
 RouteTable mediaRoutes();
+RouteTable realtimeRoutes();
+RouteTable translateRoutes();
 
 // Every table the service serves.
 RouteTable allRoutes();

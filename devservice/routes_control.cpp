@@ -99,12 +99,15 @@ RouteReply staffList(Service &service, const RouteRequest &) {
     return RouteReply::json(QJsonObject{{"staff", staffJson}, {"workspaces", workspaceJson}});
 }
 
-// Everything a test may have changed, except the data itself.
+// Everything a test may have changed, except the data itself. Open event streams stay
+// open: a client connected across tests keeps its connection.
 RouteReply reset(Service &service, const RouteRequest &) {
     service.faults.clear();
     service.requests.clear();
     service.otps.clear();
     service.appVersion.set(AppVersion{});
+    service.calls.clear();
+    service.workspaceChoices.clear();
     return ok();
 }
 

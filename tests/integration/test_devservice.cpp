@@ -145,11 +145,27 @@ private slots:
 
     void init() { QCOMPARE(control("POST", "/control/reset").status, 200); }
 
-    // Last: SIGTERM ends the process with status 0 and removes its scratch database.
+    // Last: SIGTERM ends the process with status 0 and removes its scratch database. An open
+    // event stream does not hold up the exit; its response is ended properly.
     void cleanupTestCase() {
         QVERIFY(!QDir(m_service.tmpDir()).isEmpty());
+        QNetworkRequest request(QUrl(m_service.url("/api/realtime/stream")));
+        for (const auto &[name, value] : bearer("agent@palvio.test")) {
+            request.setRawHeader(name, value);
+        }
+        std::unique_ptr<QNetworkReply> stream(m_network.get(request));
+        QByteArray received;
+        connect(stream.get(), &QNetworkReply::readyRead, this,
+                [&] { received += stream->readAll(); });
+        QTRY_VERIFY(received.startsWith("event: ready\n"));
+
+        QElapsedTimer stopping;
+        stopping.start();
         QCOMPARE(m_service.terminate(), 0);
+        QVERIFY2(stopping.elapsed() < 2000, qPrintable(QString::number(stopping.elapsed())));
         QVERIFY(QDir(m_service.tmpDir()).isEmpty());
+        QTRY_VERIFY(stream->isFinished());
+        QCOMPARE(stream->error(), QNetworkReply::NoError);
     }
 
     void appVersionIsOpenAndSetThroughControl() {

@@ -156,4 +156,85 @@ QString DevService::signInToken(const QString &email) {
         .toString();
 }
 
+QJsonObject DevService::inbound(const QString &conversationId, const QString &text) {
+    return control(
+               "POST", QStringLiteral("/control/inbound"),
+               {{QStringLiteral("conversationId"), conversationId}, {QStringLiteral("text"), text}})
+        .json();
+}
+
+namespace {
+int streamsOf(const DevService::Result &result) {
+    return result.json().value(QStringLiteral("streams")).toInt(-1);
+}
+} // namespace
+
+int DevService::typing(const QString &conversationId) {
+    return streamsOf(control("POST", QStringLiteral("/control/typing"),
+                             {{QStringLiteral("conversationId"), conversationId}}));
+}
+
+int DevService::ringCall(const QString &callId, const QString &conversationId,
+                         const QString &customerName, const QString &from, const QString &offer) {
+    return streamsOf(control("POST", QStringLiteral("/control/call"),
+                             {{QStringLiteral("callId"), callId},
+                              {QStringLiteral("conversationId"), conversationId},
+                              {QStringLiteral("customerName"), customerName},
+                              {QStringLiteral("from"), from},
+                              {QStringLiteral("offer"), offer}}));
+}
+
+int DevService::endCall(const QString &callId) {
+    return streamsOf(
+        control("POST", QStringLiteral("/control/call-end"), {{QStringLiteral("callId"), callId}}));
+}
+
+int DevService::conversationChanged(const QString &conversationId) {
+    return streamsOf(control("POST", QStringLiteral("/control/conversation-changed"),
+                             {{QStringLiteral("conversationId"), conversationId}}));
+}
+
+int DevService::notification(const QString &title, const QString &message) {
+    return streamsOf(
+        control("POST", QStringLiteral("/control/notification"),
+                {{QStringLiteral("title"), title}, {QStringLiteral("message"), message}}));
+}
+
+int DevService::pushEvent(const QString &type, const QJsonValue &data) {
+    return streamsOf(control("POST", QStringLiteral("/control/event"),
+                             {{QStringLiteral("type"), type}, {QStringLiteral("data"), data}}));
+}
+
+int DevService::pushRaw(const QByteArray &bytes) {
+    return streamsOf(
+        control("POST", QStringLiteral("/control/event"),
+                {{QStringLiteral("rawBase64"), QString::fromLatin1(bytes.toBase64())}}));
+}
+
+int DevService::dropStreams() {
+    return control("POST", QStringLiteral("/control/streams/drop"))
+        .json()
+        .value(QStringLiteral("dropped"))
+        .toInt(-1);
+}
+
+void DevService::refuseStreams(int status, int count) {
+    control("POST", QStringLiteral("/control/streams/refuse"),
+            {{QStringLiteral("status"), status}, {QStringLiteral("count"), count}});
+}
+
+int DevService::openStreams() {
+    return control("GET", QStringLiteral("/control/streams"))
+        .json()
+        .value(QStringLiteral("open"))
+        .toInt(-1);
+}
+
+QJsonArray DevService::postedCalls() {
+    return control("GET", QStringLiteral("/control/calls"))
+        .json()
+        .value(QStringLiteral("calls"))
+        .toArray();
+}
+
 } // namespace palvio::test

@@ -57,6 +57,29 @@ public:
     // A fresh token for a demo staff member, signed in through the service.
     QString signInToken(const QString &email);
 
+    // The live side: a simulated customer writes, types and calls, events are pushed onto the
+    // open event streams, streams are ended or refused. The event pushers give how many open
+    // streams the event was queued for (delivery to a client happens later).
+    // The stored inbound message ({"message": {...}, "streams": n}).
+    QJsonObject inbound(const QString &conversationId, const QString &text);
+    int typing(const QString &conversationId);
+    int ringCall(const QString &callId, const QString &conversationId, const QString &customerName,
+                 const QString &from, const QString &offer);
+    int endCall(const QString &callId);
+    int conversationChanged(const QString &conversationId);
+    int notification(const QString &title, const QString &message);
+    // Any event name with any JSON value as its data.
+    int pushEvent(const QString &type, const QJsonValue &data);
+    // Bytes written to the streams as they are (broken UTF-8, partial events, bad JSON).
+    int pushRaw(const QByteArray &bytes);
+    // Ends every open stream; gives how many there were.
+    int dropStreams();
+    // The next `count` stream requests answer `status`.
+    void refuseStreams(int status, int count = 1);
+    int openStreams();
+    // What was posted to /api/calls/<id>: {"callId", "action", "sdp", "staffId", ...}.
+    QJsonArray postedCalls();
+
 private:
     std::unique_ptr<QProcess> m_process;
     QTemporaryDir m_dir;

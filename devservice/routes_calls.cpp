@@ -1,0 +1,38 @@
+// What staff do with a WhatsApp call: answer it (with the app's SDP answer), reject it or end
+// it. The service only records each action, so tests can read back what the app posted.
+#include "json_util.h"
+#include "route_table.h"
+#include "service.h"
+
+namespace palvio::devservice {
+
+namespace {
+
+RouteReply callAction(Service &service, const RouteRequest &request) {
+    const auto action = textField(request.body, "action");
+    if (!action || (*action != "answer" && *action != "reject" && *action != "terminate")) {
+        return RouteReply::error(400, "\"action\" must be answer, reject or terminate");
+    }
+    const auto sdp = textField(request.body, "sdp");
+    if (*action == "answer" && (!sdp || sdp->empty())) {
+        return RouteReply::error(400, "An answer needs the call's SDP");
+    }
+    const Caller &caller = *request.caller;
+    service.calls.record(QJsonObject{{"callId", qstr(request.param("callId"))},
+                                     {"action", qstr(*action)},
+                                     {"sdp", optionalJson(sdp)},
+                                     {"staffId", qstr(caller.staff.id)},
+                                     {"workspace", qstr(caller.workspace.slug)},
+                                     {"at", qstr(isoUtc(nowMs()))}});
+    return RouteReply::json(QJsonObject{{"ok", true}});
+}
+
+} // namespace
+
+RouteTable callRoutes() {
+    return {
+        {"POST", "/api/calls/:callId", Body::JsonObject, callAction},
+    };
+}
+
+} // namespace palvio::devservice

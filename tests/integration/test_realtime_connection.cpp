@@ -1,0 +1,284 @@
+// The event stream connection against a real stand-in service: the request it sends, events
+// from the control interface reaching listeners, the reconnect schedule after refusals (with
+// shortened durations), the reset after a successful open, close() during a pending retry,
+// the end of a stream and malformed UTF-8.
+
+#include "core/realtime/io_connection.h"
+#include "support/dev_service.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+#include <memory>
+
+using namespace palvio;
+using palvio::test::DevService;
+using std::chrono::milliseconds;
+
+namespace {
+
+const QString kStreamPath = QStringLiteral("/api/realtime/stream");
+// A conversation of the owner's first workspace, which a stream without a workspace header
+// follows.
+const QString kConversation = QStringLiteral("cv-1-3");
+
+// Everything one connection published, with the time of each connected value.
+struct Recorder {
+    QElapsedTimer clock;
+    QList<RealtimeEvent> events;
+    QList<bool> states;
+    QList<qint64> stateTimes;
+
+    explicit Recorder(IoConnection &connection) {
+        clock.start();
+        QObject::connect(&connection, &IoConnection::event, &connection,
+                         [this](const RealtimeEvent &event) { events.append(event); });
+        QObject::connect(&connection, &IoConnection::connectedChanged, &connection,
+                         [this](bool connected) {
+                             states.append(connected);
+                             stateTimes.append(clock.elapsed());
+                         });
+    }
+
+    QStringList types() const {
+        QStringList list;
+        for (const auto &event : events)
+            list << event.type;
+        return list;
+    }
+};
+
+} // namespace
+
+class TestRealtimeConnection : public QObject {
+    Q_OBJECT
+
+    DevService m_service;
+    QString m_token;
+
+    std::unique_ptr<IoConnection> openConnection(milliseconds unit = milliseconds(50)) {
+        return std::make_unique<IoConnection>(m_service.baseUrl(), m_token, RetrySchedule{unit});
+    }
+
+    int streamRequests() { return int(m_service.requests(kStreamPath).size()); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(m_service.start(), qPrintable(m_service.error()));
+        m_token = m_service.signInToken(QStringLiteral("owner@palvio.test"));
+        QVERIFY(!m_token.isEmpty());
+    }
+
+    void init() {
+        m_service.reset();
+        // Streams of the previous test may still be noticing that their client left.
+        QTRY_COMPARE_WITH_TIMEOUT(m_service.openStreams(), 0, 5000);
+    }
+
+    void requestCarriesExactlyTheStreamHeaders() {
+        auto connection = openConnection();
+        Recorder record(*connection);
+        QTRY_COMPARE(record.states, QList<bool>{true});
+
+        const QJsonArray requests = m_service.requests(kStreamPath);
+        QCOMPARE(requests.size(), 1);
+        const QJsonObject request = requests.first().toObject();
+        QCOMPARE(request.value("method").toString(), QStringLiteral("GET"));
+        QCOMPARE(request.value("body").toString(), QString());
+        const QJsonObject headers = request.value("headers").toObject();
+        QCOMPARE(headers.value("authorization").toString(), "Bearer " + m_token);
+        QCOMPARE(headers.value("accept").toString(), QStringLiteral("text/event-stream"));
+        QCOMPARE(headers.value("cache-control").toString(), QStringLiteral("no-cache"));
+        QVERIFY(!headers.contains("content-type"));
+        QVERIFY(!headers.contains("x-palvio-workspace"));
+        qInfo().noquote() << "stream request headers:"
+                          << QJsonDocument(headers).toJson(QJsonDocument::Compact);
+    }
+
+    void eventsFromTheServiceReachListeners() {
+        auto connection = openConnection();
+        Recorder record(*connection);
+        QTRY_COMPARE(record.states, QList<bool>{true});
+        QTRY_COMPARE(m_service.openStreams(), 1);
+
+        const QJsonObject stored =
+            m_service.inbound(kConversation, QStringLiteral("Is the boat on?"));
+        QCOMPARE(stored.value("streams").toInt(), 1);
+        QCOMPARE(m_service.typing(kConversation), 1);
+        QCOMPARE(m_service.ringCall("call-7", kConversation, "Mary Ann Smith", "+96891234567",
+                                    "v=0 offer"),
+                 1);
+        QCOMPARE(m_service.endCall("call-7"), 1);
+        QCOMPARE(m_service.conversationChanged(kConversation), 1);
+        QCOMPARE(m_service.notification("Payment", "A proof was uploaded"), 1);
+        QCOMPARE(m_service.pushEvent("custom", QJsonArray{1, 2}), 1);
+        // Dropped one by one without harming the stream: not JSON, "ready", no data.
+        QCOMPARE(m_service.pushRaw("data: not json\n\nevent: ready\ndata: {}\n\n"
+                                   "event: typing\n\n"),
+                 1);
+        QCOMPARE(m_service.pushEvent("typing", QJsonObject{{"conversationId", "last"}}), 1);
+
+        QTRY_COMPARE(record.events.size(), 8);
+        QCOMPARE(record.types(), QStringList({"message", "typing", "call", "call", "conversation",
+                                              "notification", "custom", "typing"}));
+        const RealtimeEvent &message = record.events[0];
+        QCOMPARE(message.conversationId(), std::optional(kConversation));
+        QCOMPARE(message.data.value("direction").toString(), QStringLiteral("inbound"));
+        QCOMPARE(message.data.value("preview").toString(), QStringLiteral("Is the boat on?"));
+        QCOMPARE(message.data.value("messageId"), stored.value("message").toObject().value("id"));
+        QCOMPARE(record.events[2].data.value("ringing").toBool(), true);
+        QCOMPARE(record.events[2].data.value("offer").toString(), QStringLiteral("v=0 offer"));
+        QVERIFY(!record.events[3].data.contains("ringing"));
+        QCOMPARE(record.events[3].data.value("callId").toString(), QStringLiteral("call-7"));
+        QCOMPARE(record.events[5].data.value("title").toString(), QStringLiteral("Payment"));
+        QCOMPARE(record.events[6].data, QJsonObject());
+        QCOMPARE(record.events[7].conversationId(), std::optional(QStringLiteral("last")));
+        QCOMPARE(record.states, QList<bool>{true});
+        QCOMPARE(streamRequests(), 1);
+    }
+
+    // 401 on every open: false each time, and the next open after 1, 2, 4, 8, 16, 30, 30
+    // units, each plus up to one unit of jitter. The lower bounds are exact (a timer never
+    // fires early); the upper ones leave room for a busy machine.
+    void refusalsRetryOnTheSchedule() {
+        const milliseconds unit(50);
+        const QList<int> bases{1, 2, 4, 8, 16, 30, 30};
+        m_service.refuseStreams(401, int(bases.size()));
+
+        auto connection = openConnection(unit);
+        Recorder record(*connection);
+        QTRY_COMPARE_WITH_TIMEOUT(record.states.size(), bases.size() + 1, 20000);
+        QList<bool> expected(bases.size(), false);
+        expected.append(true);
+        QCOMPARE(record.states, expected);
+        QCOMPARE(connection->attempt(), 0);
+        QCOMPARE(streamRequests(), bases.size() + 1);
+
+        for (qsizetype i = 0; i < bases.size(); ++i) {
+            const qint64 gap = record.stateTimes[i + 1] - record.stateTimes[i];
+            const qint64 low = bases[i] * unit.count();
+            const qint64 high = (bases[i] + 1) * unit.count() + 250;
+            QVERIFY2(gap >= low - 1 && gap <= high,
+                     qPrintable(QStringLiteral("wait %1: %2 ms, expected %3 to %4 ms")
+                                    .arg(i)
+                                    .arg(gap)
+                                    .arg(low)
+                                    .arg(high)));
+        }
+    }
+
+    void aSuccessfulOpenStartsTheScheduleOver() {
+        const milliseconds unit(100);
+        m_service.refuseStreams(503, 3);
+        auto connection = openConnection(unit);
+        Recorder record(*connection);
+        QTRY_COMPARE_WITH_TIMEOUT(record.states, QList<bool>({false, false, false, true}), 10000);
+        QCOMPARE(connection->attempt(), 0);
+
+        // Without the reset this wait would be the fourth one: 8 to 9 units.
+        QTRY_COMPARE(m_service.openStreams(), 1);
+        QCOMPARE(m_service.dropStreams(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(record.states.size(), 6, 10000);
+        QCOMPARE(record.states.mid(4), QList<bool>({false, true}));
+        const qint64 gap = record.stateTimes[5] - record.stateTimes[4];
+        QVERIFY2(gap >= unit.count() - 1 && gap < 4 * unit.count(),
+                 qPrintable(QString::number(gap)));
+        QCOMPARE(streamRequests(), 5);
+    }
+
+    void closeDuringAPendingRetryEndsEverything() {
+        m_service.refuseStreams(401, 100);
+        auto connection = openConnection(milliseconds(50));
+        Recorder record(*connection);
+        QTRY_COMPARE(record.states, QList<bool>{false});
+        connection->close();
+        QVERIFY(connection->isClosed());
+
+        // Four times the longest wait that was pending (1 unit + jitter).
+        QTest::qWait(400);
+        QCOMPARE(streamRequests(), 1);
+        QCOMPARE(record.states, QList<bool>{false});
+    }
+
+    void closeWhileOpenLetsTheServiceFreeTheStream() {
+        auto connection = openConnection();
+        Recorder record(*connection);
+        QTRY_COMPARE(m_service.openStreams(), 1);
+        connection->close();
+        QTRY_COMPARE_WITH_TIMEOUT(m_service.openStreams(), 0, 3000);
+        QCOMPARE(
+            m_service.inbound(kConversation, QStringLiteral("anyone?")).value("streams").toInt(-1),
+            0);
+        QTest::qWait(100);
+        QCOMPARE(record.states, QList<bool>{true});
+        QVERIFY(record.events.isEmpty());
+        QCOMPARE(streamRequests(), 1);
+    }
+
+    void theEndOfTheStreamReconnects() {
+        auto connection = openConnection();
+        Recorder record(*connection);
+        QTRY_COMPARE(m_service.openStreams(), 1);
+        QCOMPARE(m_service.dropStreams(), 1);
+        QTRY_COMPARE(record.states, QList<bool>({true, false, true}));
+        QTRY_COMPARE(m_service.openStreams(), 1);
+        QCOMPARE(m_service.typing(kConversation), 1);
+        QTRY_COMPARE(record.types(), QStringList{"typing"});
+        QCOMPARE(streamRequests(), 2);
+    }
+
+    void malformedUtf8IsAStreamError() {
+        auto connection = openConnection();
+        Recorder record(*connection);
+        QTRY_COMPARE(m_service.openStreams(), 1);
+        QCOMPARE(m_service.pushRaw("event: typing\ndata: {\"conversationId\":\"\xff\"}\n\n"), 1);
+        QTRY_COMPARE(record.states, QList<bool>({true, false, true}));
+        QCOMPARE(streamRequests(), 2);
+
+        // The new response reads normally.
+        QTRY_COMPARE(m_service.openStreams(), 1);
+        QCOMPARE(m_service.typing(kConversation), 1);
+        QTRY_COMPARE(record.types(), QStringList{"typing"});
+        QCOMPARE(record.events.first().conversationId(), std::optional(kConversation));
+    }
+
+    // A listener that closes the connection on an event gets no further event or state, even
+    // from lines that arrived in the same chunk.
+    void closingFromAListenerStopsAtOnce() {
+        auto connection = openConnection();
+        IoConnection *raw = connection.get();
+        Recorder record(*connection);
+        QObject::connect(raw, &IoConnection::event, raw, [raw] { raw->close(); });
+        QTRY_COMPARE(m_service.openStreams(), 1);
+        QCOMPARE(m_service.pushRaw("event: typing\ndata: {}\n\nevent: call\ndata: {}\n\n"), 1);
+        QTRY_COMPARE(record.types(), QStringList{"typing"});
+        QTest::qWait(200);
+        QCOMPARE(record.types(), QStringList{"typing"});
+        QCOMPARE(record.states, QList<bool>{true});
+        QCOMPARE(streamRequests(), 1);
+    }
+
+    // The owner may even delete the connection from a listener, while the rest of the chunk
+    // is still to be read; the stream's connection is released with it.
+    void deletingFromAListenerIsSafe() {
+        auto *connection = new IoConnection(m_service.baseUrl(), m_token,
+                                            RetrySchedule{milliseconds(50)});
+        QStringList received;
+        QObject::connect(connection, &IoConnection::event, connection,
+                         [&received, connection](const RealtimeEvent &event) {
+                             received << event.type;
+                             delete connection;
+                         });
+        QTRY_COMPARE(m_service.openStreams(), 1);
+        QCOMPARE(m_service.pushRaw("event: typing\ndata: {}\n\nevent: call\ndata: {}\n\n"), 1);
+        QTRY_COMPARE(received, QStringList{"typing"});
+        QTRY_COMPARE_WITH_TIMEOUT(m_service.openStreams(), 0, 3000);
+        QCOMPARE(received, QStringList{"typing"});
+        QCOMPARE(streamRequests(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRealtimeConnection)
+#include "test_realtime_connection.moc"
