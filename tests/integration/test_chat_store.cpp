@@ -481,10 +481,14 @@ private slots:
         const QString id = chat().conversations().at(0).id;
         settleVoid(m_store->enqueue(id, QDateTime::currentDateTime(), "queued-77", "while away"));
         const int lists = int(m_service.requests("/api/conversations").size());
-        QSignalSpy changes(&chat(), &ChatStore::changed);
+        // The reconnect can be quicker than any polling: record every change of the state.
+        QList<bool> states{chat().connected()};
+        connect(&chat(), &ChatStore::changed, &chat(), [&] {
+            if (states.last() != chat().connected())
+                states << chat().connected();
+        });
         m_service.control("POST", "/control/streams/drop");
-        QTRY_VERIFY(!chat().connected());
-        QTRY_VERIFY(chat().connected());
+        QTRY_COMPARE(states, QList<bool>({true, false, true}));
         QTRY_VERIFY(m_service.requests("/api/conversations").size() > lists);
         QTRY_VERIFY(settle(m_store->outbox()).value->isEmpty());
         QCOMPARE(threadTexts(id).last(), QString("while away"));
