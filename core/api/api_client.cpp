@@ -279,21 +279,22 @@ QCoro::Task<> ApiClient::storeCredentials(QJsonObject reply) {
     }
 }
 
-QCoro::Task<> ApiClient::signInStrict(QString path, QJsonObject body) {
+QCoro::Task<> ApiClient::signInWith(QString path, QJsonObject body, bool strict,
+                                    QString refused) {
     const Reply reply = co_await exchange(QByteArrayLiteral("POST"), path, body, Headers::jsonOnly);
     const QJsonDocument doc = QJsonDocument::fromJson(reply.body);
-    if (!doc.isObject())
+    if (strict && !doc.isObject())
         throw TransportError(QStringLiteral("sign-in reply (%1) is not a JSON object")
                                  .arg(reply.status)
                                  .toStdString());
-    const QJsonObject object = doc.object();
+    const QJsonObject object = doc.isObject() ? doc.object() : QJsonObject();
     if (reply.status == 200) {
         if (!tokenOf(object))
             throw ApiException(QStringLiteral("The server did not return a session"));
         co_await storeCredentials(object);
         co_return;
     }
-    throw ApiException(errorText(object).value_or(QStringLiteral("Could not sign in")));
+    throw ApiException(errorText(object).value_or(refused));
 }
 
 QCoro::Task<> ApiClient::signIn(QString identifier, QString password) {
@@ -301,14 +302,16 @@ QCoro::Task<> ApiClient::signIn(QString identifier, QString password) {
     QJsonObject body;
     body.insert(QStringLiteral("email"), identifier);
     body.insert(QStringLiteral("password"), password);
-    co_await signInStrict(QStringLiteral("/api/auth/admin-login"), body);
+    co_await signInWith(QStringLiteral("/api/auth/admin-login"), body, /*strict=*/true,
+                        QStringLiteral("Could not sign in"));
 }
 
 QCoro::Task<> ApiClient::signInWithProvider(QString idToken) {
     QJsonObject body;
     body.insert(QStringLiteral("provider"), QStringLiteral("apple"));
     body.insert(QStringLiteral("idToken"), idToken);
-    co_await signInStrict(QStringLiteral("/api/auth/provider-login"), body);
+    co_await signInWith(QStringLiteral("/api/auth/provider-login"), body, /*strict=*/true,
+                        QStringLiteral("Could not sign in"));
 }
 
 QCoro::Task<> ApiClient::requestOtp(QString identifier, bool viaWhatsApp) {
@@ -323,19 +326,12 @@ QCoro::Task<> ApiClient::requestOtp(QString identifier, bool viaWhatsApp) {
 }
 
 QCoro::Task<> ApiClient::signInWithOtp(QString identifier, QString code) {
-    const QJsonObject body{{QStringLiteral("identifier"), identifier},
-                           {QStringLiteral("otp"), code}};
-    const Reply reply =
-        co_await exchange(QByteArrayLiteral("POST"), QStringLiteral("/api/auth/staff-verify-otp"),
-                          body, Headers::jsonOnly);
-    const QJsonObject object = decode(reply.body);
-    if (reply.status == 200) {
-        if (!tokenOf(object))
-            throw ApiException(QStringLiteral("The server did not return a session"));
-        co_await storeCredentials(object);
-        co_return;
-    }
-    throw ApiException(errorText(object).value_or(QStringLiteral("That code is not valid")));
+    QJsonObject body;
+    body.insert(QStringLiteral("identifier"), identifier);
+    body.insert(QStringLiteral("otp"), code);
+    // A code check reads its reply tolerantly: anything but an object counts as empty.
+    co_await signInWith(QStringLiteral("/api/auth/staff-verify-otp"), body, /*strict=*/false,
+                        QStringLiteral("That code is not valid"));
 }
 
 } // namespace palvio

@@ -150,7 +150,9 @@ signals:
 
 private:
     QCoro::Task<> storeCredentials(QJsonObject reply);
-    QCoro::Task<> signInStrict(QString path, QJsonObject body);
+    // Sends a sign-in request and keeps the session it returns. A strict reply must be a JSON
+    // object; otherwise it is read tolerantly.
+    QCoro::Task<> signInWith(QString path, QJsonObject body, bool strict, QString refused);
 
     std::optional<QString> m_baseUrl;
     Preferences &m_preferences;
