@@ -67,7 +67,11 @@ ColumnLayout {
                                  : field.focused ? field.theme.primary : field.theme.inkSoft
             font.pointSize: field.theme.points(field.floated ? 11.5 : 15)
             font.weight: field.floated ? Font.DemiBold : Font.Normal
-            Accessible.ignored: true
+            // A password field reports no name of its own to the screen reader, so its label is
+            // read instead; other fields carry the label as their name.
+            Accessible.ignored: input.echoMode !== TextInput.Password
+            Accessible.role: Accessible.StaticText
+            Accessible.name: field.label
             Behavior on y { NumberAnimation { duration: field.theme.stateMotion; easing.type: Easing.OutCubic } }
             Behavior on font.pointSize { NumberAnimation { duration: field.theme.stateMotion } }
         }

@@ -34,19 +34,19 @@ Rectangle {
     }
 
     // One side of the switch.
-    component Side: AbstractButton {
+    component Side: TabButton {
         id: side
         property string key
         property string iconName
         readonly property bool current: seg.selected === key
         width: (seg.width - 8) / 2
         height: seg.height - 8
-        Accessible.role: Accessible.PageTab
+        // A tab, so the screen reader announces it as one; the choice itself is the model's.
+        checkable: false
         Accessible.name: text
-        Accessible.checkable: true
-        Accessible.checked: current
         Accessible.onPressAction: seg.chosen(key)
         onClicked: seg.chosen(key)
+        padding: 0
         background: Item {}
         contentItem: Item {
             Row {

@@ -3,7 +3,8 @@ import QtQuick.Controls.Basic
 import Palvio
 
 // The "Remember me" check.
-AbstractButton {
+// A check box, so the screen reader announces it as one; the value is the model's.
+CheckBox {
     id: check
     required property PalvioTheme theme
     property bool on: true
@@ -12,13 +13,16 @@ AbstractButton {
     implicitHeight: 44
     implicitWidth: row.implicitWidth + 8
     hoverEnabled: true
-    Accessible.role: Accessible.CheckBox
+    checked: on
+    // The model holds the value: after a press the check follows it again.
+    onClicked: checked = Qt.binding(() => check.on)
+    padding: 0
+    spacing: 0
     Accessible.name: text
-    Accessible.checkable: true
-    Accessible.checked: on
     Accessible.onPressAction: clicked()
     Accessible.onToggleAction: clicked()
 
+    indicator: Item {}
     background: Item {}
     contentItem: Item {
         Row {

@@ -55,6 +55,7 @@ ApplicationWindow {
     Component {
         id: login
         LoginView {
+            objectName: "loginView"
             theme: kit
             api: window.appState.api
             apple: window.platform.apple
