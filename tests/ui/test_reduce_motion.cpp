@@ -66,7 +66,8 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QString, kdeFactor);
         QFETCH(bool, reduced);
-        const QString path = m_dir.filePath("kdeglobals");
+        // A file per row: QSettings keeps what it read of a path for the whole process.
+        const QString path = m_dir.filePath(QTest::currentDataTag());
         writeKdeGlobals(path, kdeFactor);
         DesktopReduceMotion motion({value, path, false});
         palvio::test::settleVoid(motion.refresh());
@@ -84,7 +85,8 @@ private slots:
     void kdeFactor() {
         QFETCH(QString, factor);
         QFETCH(bool, reduced);
-        const QString path = m_dir.filePath("kdeglobals");
+        // A file per row: QSettings keeps what it read of a path for the whole process.
+        const QString path = m_dir.filePath(QTest::currentDataTag());
         writeKdeGlobals(path, factor);
         DesktopReduceMotion motion({std::nullopt, path, false});
         QSignalSpy changed(&motion, &ReduceMotion::changed);
