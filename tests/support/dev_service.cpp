@@ -12,8 +12,21 @@ DevService::~DevService() {
     stop();
 }
 
+bool DevService::restart() {
+    const int port = m_port;
+    // The data of before the outage stays: never reset the database on a restart.
+    QStringList args = m_extraArgs;
+    args.removeAll(QStringLiteral("--reset-db"));
+    const QStringList kept = args;
+    args << QStringLiteral("--port") << QString::number(port);
+    const bool ok = start(args);
+    m_extraArgs = kept;
+    return ok && m_port == port;
+}
+
 bool DevService::start(const QStringList &extraArgs) {
     stop();
+    m_extraArgs = extraArgs;
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
     m_process->setReadChannel(QProcess::StandardOutput);
@@ -138,7 +151,8 @@ QString DevService::otp(const QString &identifier) {
 }
 
 QJsonArray DevService::requests(const QString &path) {
-    return control("GET", QStringLiteral("/control/requests?path=") + path)
+    const QString query = path.isEmpty() ? QString() : QStringLiteral("?path=") + path;
+    return control("GET", QStringLiteral("/control/requests") + query)
         .json()
         .value(QStringLiteral("requests"))
         .toArray();

@@ -26,6 +26,9 @@ public:
     // does not come up.
     bool start(const QStringList &extraArgs = {});
     void stop();
+    // Starts the service again on the same port with the same database: after stop() this ends
+    // a simulated outage (connections are refused meanwhile).
+    bool restart();
     // SIGSTOP/SIGCONT: the socket stays open but nothing answers.
     void pause();
     void resume();
@@ -85,6 +88,7 @@ private:
     QTemporaryDir m_dir;
     QNetworkAccessManager m_network;
     int m_port = 0;
+    QStringList m_extraArgs;
     QString m_error;
 };
 
