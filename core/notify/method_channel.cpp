@@ -23,7 +23,8 @@ QCoro::Task<ChannelReply> MethodChannel::invoke(QString method, QVariant argumen
         throw ChannelMissing("no handler for " + m_name.toStdString());
     // The handler is copied so the peer may go away while the call runs.
     const Handler handler = peer->m_handler;
-    co_return co_await handler(std::move(method), std::move(argument));
+    ChannelReply reply = co_await handler(std::move(method), std::move(argument));
+    co_return reply;
 }
 
 } // namespace palvio

@@ -15,7 +15,8 @@ AppSessionParts::AppSessionParts(Notifier &notifier, QString databaseDirectory)
 
 QCoro::Task<std::shared_ptr<LocalStore>> AppSessionParts::openStore(QString staffId)
 {
-    co_return co_await LocalStore::open(staffId, m_databaseDirectory);
+    std::shared_ptr<LocalStore> store = co_await LocalStore::open(staffId, m_databaseDirectory);
+    co_return store;
 }
 
 std::unique_ptr<SessionCalls> AppSessionParts::createCalls(ApiClient &api)

@@ -71,8 +71,10 @@ template <typename T, typename Work> QFuture<T> post(StoreWorker *worker, Work w
 template <typename T> QCoro::Task<T> awaitResult(QFuture<T> future) {
     if constexpr (std::is_void_v<T>)
         co_await future;
-    else
-        co_return co_await future;
+    else {
+        T result = co_await future;
+        co_return result;
+    }
 }
 
 struct Opened {
@@ -117,7 +119,9 @@ QCoro::Task<std::shared_ptr<LocalStore>> LocalStore::open(QString staffId, QStri
         co_return std::shared_ptr<LocalStore>();
     }
     const QString path = QDir(directory).filePath(fileNameFor(staffId));
-    co_return co_await openFile(path, true);
+    // Awaited into a variable: g++ 12 mishandles temporaries in "co_return co_await".
+    std::shared_ptr<LocalStore> store = co_await openFile(path, true);
+    co_return store;
 }
 
 QCoro::Task<std::shared_ptr<LocalStore>> LocalStore::openAt(QString path) {
@@ -143,7 +147,10 @@ QCoro::Task<std::shared_ptr<LocalStore>> LocalStore::openFile(QString path, bool
         logOpenFailure(opened.error);
         co_return std::shared_ptr<LocalStore>(); // the worker ends with its closed connection
     }
-    co_return std::shared_ptr<LocalStore>(new LocalStore(std::move(path), std::move(worker)));
+    // Built in its own statement and from a copy of the parameter: g++ 12 frees a parameter that
+    // is moved from inside a co_return expression once more when the frame is destroyed.
+    std::shared_ptr<LocalStore> store(new LocalStore(QString(path), std::move(worker)));
+    co_return store;
 }
 
 template <typename T, typename Work> QCoro::Task<T> LocalStore::submit(Work work) {
