@@ -68,15 +68,21 @@ QCoro::Task<QList<Conversation>> ApiClient::conversations()
     const bool incremental = incrementalValue.isBool() && incrementalValue.toBool();
 
     if (store) {
-        co_await store->saveConversations(list, !incremental);
+        // The worker persists while this thread builds the records: two cores, half the wait.
+        QCoro::Task<> saving = store->saveConversations(list, !incremental);
+        QList<Conversation> built = incremental ? QList<Conversation>() : records(list);
+        co_await saving;
         const QJsonValue syncedAt = reply.value(QLatin1String("syncedAt"));
         if (!syncedAt.isUndefined() && !syncedAt.isNull()) {
             const QString next = json::rawString(syncedAt);
             if (!next.isEmpty())
                 co_await store->setCursor(kCursor, next);
         }
-        if (incremental)
-            co_return records(co_await store->conversations());
+        if (incremental) {
+            const QList<QJsonObject> cached = co_await store->conversations();
+            co_return records(cached);
+        }
+        co_return built;
     }
     co_return records(list);
 }
@@ -86,7 +92,8 @@ QCoro::Task<QList<Conversation>> ApiClient::cachedConversations()
     const std::shared_ptr<LocalStore> store = m_store;
     if (!store)
         co_return QList<Conversation>();
-    co_return records(co_await store->conversations());
+    const QList<QJsonObject> cached = co_await store->conversations();
+    co_return records(cached);
 }
 
 QCoro::Task<ConversationDetail> ApiClient::conversationDetail(QString id)
