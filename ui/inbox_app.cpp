@@ -74,7 +74,8 @@ bool InboxApp::show(QQmlApplicationEngine &engine) {
     installAppFonts();
     engine.setInitialProperties(
         {{QStringLiteral("appState"), QVariant::fromValue(m_state.get())},
-         {QStringLiteral("platform"), QVariant::fromValue(m_platform.get())}});
+         {QStringLiteral("platform"), QVariant::fromValue(m_platform.get())},
+         {QStringLiteral("notifier"), QVariant::fromValue(m_notifier.get())}});
     engine.load(mainQmlUrl());
     if (engine.rootObjects().isEmpty())
         return false;

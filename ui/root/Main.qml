@@ -8,6 +8,8 @@ ApplicationWindow {
 
     required property InboxAppState appState
     required property AppPlatform platform
+    // The local notifier, for the shell's offer to turn notifications on.
+    property Notifier notifier
 
     title: "PalVio"
     width: 1180
@@ -64,6 +66,15 @@ ApplicationWindow {
     }
     Component {
         id: shell
-        ShellPlaceholder { theme: kit; appState: window.appState }
+        Shell {
+            objectName: "shell"
+            focus: true
+            theme: kit
+            chat: window.appState.chat
+            api: window.appState.api
+            notifier: window.notifier
+            calls: window.appState.calls
+            signOut: function() { window.appState.requestSignOut() }
+        }
     }
 }

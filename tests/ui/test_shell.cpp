@@ -1,0 +1,277 @@
+// The signed-in frame: its layout rules, badges and ways back as tables on the model, and the
+// frame itself rendered offscreen against a real stand-in service. PNGs go to
+// $PALVIO_TEST_OUTPUT.
+
+#include "core/api/api_client.h"
+#include "core/chat/chat_store.h"
+#include "core/notify/method_channel.h"
+#include "core/notify/notifier.h"
+#include "screen_host.h"
+#include "support/memory_preferences.h"
+#include "support/memory_secret_store.h"
+#include "ui/shell/shell_state.h"
+
+#include <QAccessible>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace palvio;
+using namespace palvio::test;
+
+namespace {
+
+Conversation conversation(const QString &id, const QString &name, int unread) {
+    Conversation c;
+    c.id = id;
+    c.name = name;
+    c.customerPhone = "+9689100000" + id.right(1);
+    c.unreadCount = unread;
+    return c;
+}
+
+// A chat engine without a service: its list is set directly and opening a conversation only
+// records which one is open (the thread fetch fails at once and is dropped).
+struct OfflineChat {
+    MemoryPreferences prefs;
+    MemorySecretStore secrets;
+    ApiClient api{std::nullopt, prefs, secrets};
+    ChatStore chat{api, nullptr, nullptr};
+
+    explicit OfflineChat(QList<Conversation> list = {conversation("c1", "Mary Ann Smith", 2),
+                                                     conversation("c2", "Salim", 0)}) {
+        chat.conversationModel()->replace(std::move(list));
+    }
+};
+
+// A notifier whose launcher side answers the permission request with `granted`.
+struct Launcher {
+    MethodChannel appEnd{Notifier::channelName};
+    MethodChannel launcherEnd{Notifier::channelName};
+    Notifier notifier{appEnd};
+    int requests = 0;
+
+    explicit Launcher(bool granted) {
+        MethodChannel::join(appEnd, launcherEnd);
+        launcherEnd.setHandler([this, granted](QString, QVariant) -> QCoro::Task<ChannelReply> {
+            ++requests;
+            co_return ChannelReply::of(granted);
+        });
+    }
+};
+
+} // namespace
+
+class ShellTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void layout_data() {
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<int>("section");
+        QTest::addColumn<bool>("threadOpen");
+        QTest::addColumn<bool>("conversationOpen");
+        QTest::addColumn<bool>("showDetails");
+        // wide, thread mode, details panel, top bar, bottom bar
+        QTest::addColumn<QList<bool>>("expected");
+
+        QTest::newRow("900 is wide")
+            << 900.0 << 0 << false << true << true << QList<bool>{true, false, false, false, false};
+        QTest::newRow("899 is narrow")
+            << 899.0 << 0 << false << true << true << QList<bool>{false, false, false, false, true};
+        QTest::newRow("1180 shows details")
+            << 1180.0 << 0 << false << true << true << QList<bool>{true, false, true, false, false};
+        QTest::newRow("1179 hides details") << 1179.0 << 0 << false << true << true
+                                            << QList<bool>{true, false, false, false, false};
+        QTest::newRow("wide without a conversation")
+            << 1400.0 << 0 << false << false << true
+            << QList<bool>{true, false, false, false, false};
+        QTest::newRow("details not wanted") << 1400.0 << 0 << false << true << false
+                                            << QList<bool>{true, false, false, false, false};
+        QTest::newRow("wide other section")
+            << 1400.0 << 1 << false << true << true << QList<bool>{true, false, false, true, false};
+        QTest::newRow("narrow thread mode")
+            << 420.0 << 0 << true << true << true << QList<bool>{false, true, false, false, false};
+        QTest::newRow("thread wanted, none open")
+            << 420.0 << 0 << true << false << true << QList<bool>{false, false, false, false, true};
+        QTest::newRow("narrow other section keeps thread")
+            << 420.0 << 3 << true << true << true << QList<bool>{false, false, false, true, true};
+    }
+    void layout() {
+        QFETCH(qreal, width);
+        QFETCH(int, section);
+        QFETCH(bool, threadOpen);
+        QFETCH(bool, conversationOpen);
+        QFETCH(bool, showDetails);
+        QFETCH(QList<bool>, expected);
+
+        OfflineChat offline;
+        ShellState state;
+        state.setChat(&offline.chat);
+        state.setWidth(420);
+        if (conversationOpen)
+            state.open("c1", threadOpen);
+        else if (threadOpen)
+            state.open("missing", true); // thread wanted, but nothing of the list is open
+        if (!showDetails) {
+            state.setWidth(1400);
+            state.details();
+        }
+        state.select(section);
+        state.setWidth(width);
+        QCOMPARE(state.threadOpen(), threadOpen);
+        const QList<bool> actual{state.wide(), state.threadMode(), state.detailsPanelShown(),
+                                 state.topBarShown(), state.bottomNavShown()};
+        QCOMPARE(actual, expected);
+        // Changing the section never touches thread mode: Chats shows the thread again.
+        state.select(0);
+        QCOMPARE(state.threadMode(), !state.wide() && threadOpen && conversationOpen);
+    }
+
+    void badges_data() {
+        QTest::addColumn<int>("unread");
+        QTest::addColumn<QString>("rail");
+        QTest::addColumn<QString>("bottom");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("none") << 0 << ""
+                              << ""
+                              << "Chats";
+        QTest::newRow("5") << 5 << "5"
+                           << "5"
+                           << "Chats, 5 unread";
+        QTest::newRow("99") << 99 << "99"
+                            << "99"
+                            << "Chats, 99 unread";
+        QTest::newRow("150") << 150 << "150"
+                             << "99"
+                             << "Chats, 150 unread";
+        QTest::newRow("999") << 999 << "999"
+                             << "99"
+                             << "Chats, 999 unread";
+        QTest::newRow("1000") << 1000 << "999+"
+                              << "99"
+                              << "Chats, 1000 unread";
+    }
+    void badges() {
+        QFETCH(int, unread);
+        QFETCH(QString, rail);
+        QFETCH(QString, bottom);
+        QFETCH(QString, label);
+        // Through the engine's total, not only the formatting.
+        OfflineChat offline(
+            {conversation("c1", "A", unread / 2), conversation("c2", "B", unread - unread / 2)});
+        ShellState state;
+        state.setChat(&offline.chat);
+        QCOMPARE(state.totalUnread(), unread);
+        QCOMPARE(state.railBadge(), rail);
+        QCOMPARE(state.bottomBadge(), bottom);
+        QCOMPARE(state.chatsAccessibleLabel(), label);
+    }
+
+    void waysBack() {
+        OfflineChat offline;
+        ShellState state;
+        state.setChat(&offline.chat);
+        state.setWidth(420);
+        QVERIFY(!state.backRequested()); // not in thread mode: not the shell's to use
+
+        state.openFromList("c1"); // narrow: the list's tap opens the thread
+        QVERIFY(state.threadMode());
+        state.back();
+        QVERIFY(!state.threadMode());
+
+        state.openFromList("c1");
+        QVERIFY(state.backRequested());
+        QVERIFY(!state.threadMode());
+
+        state.openFromList("c1");
+        // A slow drag, each step 12 or less, stays; one quick step leaves.
+        for (int i = 0; i < 20; ++i)
+            state.dragUpdate(12);
+        QVERIFY(state.threadMode());
+        state.dragUpdate(-30);
+        QVERIFY(state.threadMode());
+        state.dragUpdate(12.5);
+        QVERIFY(!state.threadMode());
+
+        // Wide: the list's tap opens beside the list without thread mode.
+        state.setWidth(1280);
+        state.openFromList("c2");
+        QCOMPARE(offline.chat.openIdText(), QString("c2"));
+        QVERIFY(!state.threadOpen());
+    }
+
+    void detailsAction() {
+        OfflineChat offline;
+        ShellState state;
+        state.setChat(&offline.chat);
+        state.setWidth(420);
+        state.openFromList("c1");
+        QVERIFY(state.details()); // narrow: the view opens the sheet
+        QVERIFY(state.showDetails());
+
+        state.setWidth(1000);
+        QVERIFY(!state.details()); // between 900 and 1179 it only flips the wish
+        QVERIFY(!state.showDetails());
+        QVERIFY(!state.details());
+        QVERIFY(state.showDetails());
+        QVERIFY(!state.detailsPanelShown());
+        state.setWidth(1200); // takes effect once widened
+        QVERIFY(state.detailsPanelShown());
+        state.closeDetails();
+        QVERIFY(!state.detailsPanelShown());
+    }
+
+    void notificationsBanner_data() {
+        QTest::addColumn<bool>("granted");
+        QTest::newRow("granted") << true;
+        QTest::newRow("refused") << false;
+    }
+    void notificationsBanner() {
+        QFETCH(bool, granted);
+        Launcher launcher(granted);
+        ShellState state;
+        state.setNotifier(&launcher.notifier);
+        QVERIFY(state.bannerShown());
+        state.enableNotifications();
+        // "Turn on" hides the banner whatever the answer.
+        QTRY_VERIFY(!state.bannerShown());
+        QCOMPARE(launcher.requests, 1);
+        QCOMPARE(launcher.notifier.enabled(), granted);
+
+        Launcher later(false);
+        ShellState other;
+        other.setNotifier(&later.notifier);
+        other.dismissBanner(); // "Not now"
+        QVERIFY(!other.bannerShown());
+        QCOMPARE(later.requests, 0);
+        // A new shell (the next sign-in) offers it again.
+        ShellState next;
+        next.setNotifier(&later.notifier);
+        QVERIFY(next.bannerShown());
+    }
+
+    void permissionAnswerAfterShellGone() {
+        Launcher launcher(true);
+        auto state = std::make_unique<ShellState>();
+        state->setNotifier(&launcher.notifier);
+        state->enableNotifications();
+        state.reset(); // the answer arrives after the shell is gone
+        QTRY_VERIFY(launcher.notifier.enabled());
+    }
+
+    void selection() {
+        ShellState state;
+        QSignalSpy changed(&state, &ShellState::changed);
+        state.select(4);
+        QCOMPARE(state.section(), 4);
+        state.select(5);
+        state.select(-1);
+        QCOMPARE(state.section(), 4);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(state.sections().size(), 5);
+        QCOMPARE(state.sections().at(2).toMap().value("label").toString(), QString("Contacts"));
+    }
+};
+
+QTEST_MAIN(ShellTest)
+#include "test_shell.moc"

@@ -1,0 +1,234 @@
+// The frame rendered offscreen against a real stand-in service: it starts the chat engine after
+// its first frame, keeps its areas right while the window is resized across both breakpoints
+// with a conversation open, answers Ctrl+1 to Ctrl+5, and announces its navigation. PNGs go to
+// $PALVIO_TEST_OUTPUT.
+
+#include "core/api/api_client.h"
+#include "core/chat/chat_store.h"
+#include "core/notify/method_channel.h"
+#include "core/notify/notifier.h"
+#include "screen_host.h"
+#include "support/dev_service.h"
+#include "support/memory_preferences.h"
+#include "support/memory_secret_store.h"
+#include "support/settle.h"
+#include "ui/shell/shell_state.h"
+
+#include <QAccessible>
+#include <QTest>
+
+using namespace palvio;
+using namespace palvio::test;
+
+namespace {
+
+const QByteArray kHost = "import QtQuick\n"
+                         "import Palvio\n"
+                         "Window {\n"
+                         "    id: window\n"
+                         "    property bool dark\n"
+                         "    property ChatStore chat\n"
+                         "    property ApiClient api\n"
+                         "    property Notifier notifier\n"
+                         "    color: kit.background\n"
+                         "    PalvioTheme { id: kit; dark: window.dark; stillness: true }\n"
+                         "    Shell {\n"
+                         "        objectName: \"shell\"\n"
+                         "        anchors.fill: parent\n"
+                         "        focus: true\n"
+                         "        theme: kit\n"
+                         "        chat: window.chat\n"
+                         "        api: window.api\n"
+                         "        notifier: window.notifier\n"
+                         "    }\n"
+                         "    NoticeHost { theme: kit }\n"
+                         "}\n";
+
+// Items made by a Repeater are only reachable through the visual tree.
+QQuickItem *findItem(QQuickItem *root, const QString &name) {
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class ShellViewTest : public QObject {
+    Q_OBJECT
+
+    DevService m_service;
+    MemoryPreferences m_prefs;
+    MemorySecretStore m_secrets;
+    std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<MethodChannel> m_channel;
+    std::unique_ptr<Notifier> m_notifier;
+    std::unique_ptr<ChatStore> m_chat;
+    std::unique_ptr<ScreenHost> m_host;
+
+    ShellState *frame() const {
+        return m_host->find("shell")->property("frame").value<ShellState *>();
+    }
+    bool visible(const QString &name) const {
+        QQuickItem *item = m_host->find(name);
+        return item && item->isVisible() && item->width() > 0;
+    }
+    bool load(bool dark, QSize size) {
+        m_host = std::make_unique<ScreenHost>();
+        QQuickWindow *window =
+            m_host->load(kHost, {{"dark", dark},
+                                 {"width", size.width()},
+                                 {"height", size.height()},
+                                 {"chat", QVariant::fromValue(m_chat.get())},
+                                 {"api", QVariant::fromValue(m_api.get())},
+                                 {"notifier", QVariant::fromValue(m_notifier.get())}});
+        if (!window)
+            qWarning() << m_host->error();
+        return window != nullptr;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY2(m_service.start(), qPrintable(m_service.error())); }
+
+    void init() {
+        m_api = std::make_unique<ApiClient>(m_service.baseUrl(), m_prefs, m_secrets);
+        QCOMPARE(settleVoid(m_api->signIn("agent@palvio.test", DevService::password)).kind,
+                 Ending::ok);
+        // No launcher here: the permission request goes unanswered and the banner stays.
+        m_channel = std::make_unique<MethodChannel>(Notifier::channelName);
+        m_notifier = std::make_unique<Notifier>(*m_channel);
+        m_chat = std::make_unique<ChatStore>(*m_api, nullptr, m_notifier.get());
+    }
+
+    void cleanup() {
+        m_host.reset();
+        if (m_chat)
+            m_chat->dispose();
+        m_chat.reset();
+        m_notifier.reset();
+        m_channel.reset();
+        m_api.reset();
+    }
+
+    void startsAfterFirstFrame() {
+        QCOMPARE(m_chat->conversations().size(), 0);
+        QVERIFY(load(false, {1280, 800}));
+        QTRY_VERIFY(m_chat->conversations().size() > 0);
+        QTRY_VERIFY(m_chat->connected());
+        QVERIFY(!visible("connectionBanner"));
+        QCOMPARE(m_host->find("topBar")->isVisible(), false); // Chats has its own header
+    }
+
+    void resizeAcrossBreakpoints() {
+        QVERIFY(load(false, {1280, 800}));
+        QTRY_VERIFY(m_chat->conversations().size() > 0);
+        const QString id = m_chat->conversations().first().id;
+        frame()->openFromList(id);
+        QTRY_VERIFY(frame()->hasOpenConversation());
+
+        struct Step {
+            int width;
+            bool list, thread, details, rail, bottom;
+        };
+        // Opened in the wide layout, so narrowing shows the list, not the thread.
+        const QList<Step> steps{
+            {1280, true, true, true, true, false},  {1180, true, true, true, true, false},
+            {1179, true, true, false, true, false}, {900, true, true, false, true, false},
+            {899, true, false, false, false, true}, {420, true, false, false, false, true},
+            {1300, true, true, true, true, false}};
+        for (const Step &step : steps) {
+            m_host->window()->resize(step.width, 800);
+            QTRY_COMPARE(frame()->width(), qreal(step.width));
+            QTest::qWait(20);
+            const QString at = QString::number(step.width);
+            QVERIFY2(visible("listArea") == step.list, qPrintable(at));
+            QVERIFY2(visible("threadArea") == step.thread, qPrintable(at));
+            QVERIFY2(visible("detailsArea") == step.details, qPrintable(at));
+            QVERIFY2(visible("navRail") == step.rail, qPrintable(at));
+            QVERIFY2(visible("bottomNav") == step.bottom, qPrintable(at));
+        }
+
+        // In the narrow layout a tap opens the thread alone; widening keeps everything.
+        m_host->window()->resize(420, 800);
+        QTRY_VERIFY(!frame()->wide());
+        frame()->openFromList(id);
+        QTRY_VERIFY(visible("threadArea"));
+        QVERIFY(!visible("listArea"));
+        QVERIFY(!visible("bottomNav"));
+        m_host->click(m_host->find("threadBack"));
+        QTRY_VERIFY(visible("listArea"));
+        m_host->window()->resize(1280, 800);
+        QTRY_VERIFY(visible("detailsArea"));
+        m_host->click(m_host->find("detailsClose"));
+        QTRY_VERIFY(!visible("detailsArea"));
+    }
+
+    void keyboardSections() {
+        QVERIFY(load(false, {1280, 800}));
+        for (int n = 5; n >= 1; --n) {
+            QTest::keyClick(m_host->window(), Qt::Key_0 + n, Qt::ControlModifier);
+            QTRY_COMPARE(frame()->section(), n - 1);
+        }
+        QTest::keyClick(m_host->window(), Qt::Key_3, Qt::ControlModifier);
+        QTRY_VERIFY(visible("contactsSection"));
+        QVERIFY(visible("topBar"));
+    }
+
+    void accessibleNavigation() {
+        QVERIFY(load(false, {420, 800}));
+        QTRY_VERIFY(m_chat->totalUnread() > 0);
+        QAccessible::setActive(true);
+        QQuickItem *root = m_host->window()->contentItem();
+        QAccessibleInterface *chats =
+            QAccessible::queryAccessibleInterface(findItem(root, "bottom_0"));
+        QVERIFY(chats);
+        QCOMPARE(chats->text(QAccessible::Name),
+                 QString("Chats, %1 unread").arg(m_chat->totalUnread()));
+        QVERIFY(chats->state().selected);
+        QAccessibleInterface *contacts =
+            QAccessible::queryAccessibleInterface(findItem(root, "bottom_2"));
+        QCOMPARE(contacts->text(QAccessible::Name), QString("Contacts"));
+        QVERIFY(!contacts->state().selected);
+        contacts->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(frame()->section(), 2);
+    }
+
+    void screenshots_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("section");
+        QTest::newRow("light wide") << false << QSize(1280, 800) << 0;
+        QTest::newRow("dark wide") << true << QSize(1280, 800) << 0;
+        QTest::newRow("light narrow") << false << QSize(420, 800) << 0;
+        QTest::newRow("dark narrow") << true << QSize(420, 800) << 0;
+        QTest::newRow("light wide bookings") << false << QSize(1280, 800) << 1;
+        QTest::newRow("dark narrow profile") << true << QSize(420, 800) << 4;
+    }
+    void screenshots() {
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        QFETCH(int, section);
+        QVERIFY(load(dark, size));
+        QTRY_VERIFY(m_chat->connected());
+        frame()->select(section);
+        if (section == 0 && size.width() >= 1180) {
+            frame()->openFromList(m_chat->conversations().first().id);
+            QTRY_VERIFY(visible("detailsArea"));
+        }
+        const QImage shot = m_host->grab();
+        const QString name = QStringLiteral("shell-%1-%2-%3x%4.png")
+                                 .arg(dark ? "dark" : "light")
+                                 .arg(section)
+                                 .arg(size.width())
+                                 .arg(size.height());
+        QVERIFY(m_host->save(shot, name));
+    }
+};
+
+QTEST_MAIN(ShellViewTest)
+#include "test_shell_view.moc"

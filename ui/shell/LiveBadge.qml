@@ -1,0 +1,54 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Palvio
+
+// The state of the live connection as a small pill: "Live" with a green dot, or "Reconnecting"
+// with an amber spinner.
+Rectangle {
+    id: badge
+    required property PalvioTheme theme
+    property bool connected: false
+
+    implicitWidth: row.implicitWidth + 20
+    implicitHeight: row.implicitHeight + 10
+    radius: height / 2
+    color: connected ? "#ECFDF5" : "#FFFBEB"
+    Accessible.role: Accessible.StaticText
+    Accessible.name: connected ? "Connected" : "Reconnecting"
+
+    HoverHandler { id: hover }
+    ToolTip.visible: connected && hover.hovered
+    ToolTip.text: "Connected — messages arrive as they are sent"
+    ToolTip.delay: 500
+
+    Row {
+        id: row
+        anchors.centerIn: parent
+        spacing: 6
+        Rectangle {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: badge.connected
+            width: 7
+            height: 7
+            radius: 3.5
+            color: "#047857"
+        }
+        KitSpinner {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: !badge.connected
+            implicitWidth: 10
+            implicitHeight: 10
+            color: "#B45309"
+            stroke: 1.5
+            Accessible.ignored: true
+        }
+        Text {
+            objectName: "liveBadgeText"
+            anchors.verticalCenter: parent.verticalCenter
+            text: badge.connected ? "Live" : "Reconnecting"
+            color: badge.connected ? "#047857" : "#B45309"
+            font.pointSize: badge.theme.points(12.5)
+            font.weight: Font.Bold
+        }
+    }
+}

@@ -1,0 +1,297 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QtQuick.Window
+import Palvio
+
+// The frame of the signed-in app: the live-connection strips, the five sections with a rail
+// (wide) or a bottom bar (narrow), the inbox with its thread and details side by side when there
+// is room, and a slot above everything for the call overlay.
+FocusScope {
+    id: shell
+    required property PalvioTheme theme
+    property ChatStore chat
+    property ApiClient api
+    property Notifier notifier
+    property QtObject calls
+    // Run by the profile screen's sign-out.
+    property var signOut: null
+    // The incoming or active call, drawn over the whole shell.
+    property Component callOverlay: null
+    readonly property ShellState frame: frameModel
+
+    ShellState {
+        id: frameModel
+        chat: shell.chat
+        notifier: shell.notifier
+        width: shell.width
+    }
+
+    // The engine starts once the shell has been drawn, so the first frame is never held up.
+    Connections {
+        target: shell.Window.window
+        enabled: shell.visible && shell.width > 0
+        function onFrameSwapped() { frameModel.start() }
+    }
+
+    // Desktop inbox users expect the sections under Ctrl+1 to Ctrl+5.
+    Repeater {
+        model: 5
+        Item {
+            required property int index
+            Shortcut {
+                sequence: "Ctrl+" + (index + 1)
+                context: Qt.WindowShortcut
+                onActivated: frameModel.select(index)
+            }
+        }
+    }
+    Shortcut {
+        sequences: [StandardKey.Back, "Back"]
+        context: Qt.WindowShortcut
+        onActivated: frameModel.backRequested()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        ConnectionBanner {
+            objectName: "connectionBanner"
+            Layout.fillWidth: true
+            theme: shell.theme
+            connected: frameModel.connected
+        }
+        NotificationsBanner {
+            objectName: "notificationsBanner"
+            Layout.fillWidth: true
+            visible: frameModel.bannerShown
+            theme: shell.theme
+            onNotNow: frameModel.dismissBanner()
+            onTurnOn: frameModel.enableNotifications()
+        }
+        TopBar {
+            objectName: "topBar"
+            Layout.fillWidth: true
+            visible: frameModel.topBarShown
+            theme: shell.theme
+            connected: frameModel.connected
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            NavRail {
+                objectName: "navRail"
+                Layout.fillHeight: true
+                visible: frameModel.wide
+                theme: shell.theme
+                shellState: frameModel
+            }
+
+            Item {
+                id: content
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+
+                // One list, one thread and one details area live for the whole shell; the
+                // layouts only place them, so a resize never loses what was typed.
+                Item {
+                    id: chats
+                    anchors.fill: parent
+                    visible: frameModel.section === 0
+                    readonly property real listWidth: frameModel.wide ? 340 : width
+                    readonly property real detailsWidth: frameModel.detailsPanelShown ? 300 : 0
+
+                    Rectangle {
+                        id: listArea
+                        objectName: "listArea"
+                        x: 0
+                        width: chats.listWidth
+                        height: parent.height
+                        visible: frameModel.wide || !frameModel.threadMode
+                        color: shell.theme.surface
+
+                        Loader {
+                            id: listLoader
+                            anchors.fill: parent
+                            anchors.rightMargin: frameModel.wide ? 1 : 0
+                            sourceComponent: shell.listComponent
+                        }
+                        Rectangle {
+                            visible: frameModel.wide
+                            anchors.right: parent.right
+                            width: 1
+                            height: parent.height
+                            color: shell.theme.alpha(shell.theme.outlineVariant, 0.4)
+                        }
+                    }
+
+                    ThreadPlaceholder {
+                        id: threadArea
+                        objectName: "threadArea"
+                        x: frameModel.wide ? chats.listWidth : 0
+                        width: frameModel.wide ? parent.width - chats.listWidth - chats.detailsWidth
+                                               : parent.width
+                        height: parent.height
+                        visible: frameModel.wide || frameModel.threadMode
+                        theme: shell.theme
+                        hasConversation: frameModel.hasOpenConversation
+                        conversationName: frameModel.openName
+                        showBack: !frameModel.wide
+                        onBackRequested: frameModel.back()
+                        onDetailsRequested: if (frameModel.details()) detailsSheet.open()
+
+                        // A quick swipe to the right goes back to the list.
+                        DragHandler {
+                            id: swipeBack
+                            property real lastX: 0
+                            enabled: frameModel.threadMode
+                            target: null
+                            xAxis.enabled: true
+                            yAxis.enabled: false
+                            onActiveChanged: lastX = 0
+                            onTranslationChanged: {
+                                frameModel.dragUpdate(translation.x - lastX)
+                                lastX = translation.x
+                            }
+                        }
+                    }
+
+                    Rectangle {
+                        id: detailsArea
+                        objectName: "detailsArea"
+                        anchors.right: parent.right
+                        width: 300
+                        height: parent.height
+                        visible: frameModel.detailsPanelShown
+                        color: shell.theme.surface
+                        Rectangle {
+                            anchors.left: parent.left
+                            width: 1
+                            height: parent.height
+                            color: shell.theme.alpha(shell.theme.outlineVariant, 0.4)
+                        }
+                        SectionPlaceholder {
+                            anchors.fill: parent
+                            anchors.leftMargin: 1
+                            theme: shell.theme
+                            title: "Customer details"
+                            iconName: "person"
+                            detail: "The profile, notes and bookings of " + frameModel.openName
+                                    + " will be shown here."
+                            IconAction {
+                                objectName: "detailsClose"
+                                theme: shell.theme
+                                iconName: "close"
+                                tooltip: "Close details"
+                                onClicked: frameModel.closeDetails()
+                            }
+                        }
+                    }
+                }
+
+                Loader {
+                    objectName: "bookingsSection"
+                    anchors.fill: parent
+                    active: frameModel.section === 1
+                    visible: active
+                    sourceComponent: SectionPlaceholder {
+                        theme: shell.theme
+                        title: "Bookings"
+                        iconName: "receipt_long"
+                        detail: "Tour bookings and payment proofs will be listed here."
+                    }
+                }
+                Loader {
+                    id: contactsLoader
+                    objectName: "contactsSection"
+                    anchors.fill: parent
+                    active: frameModel.section === 2
+                    visible: active
+                    sourceComponent: shell.contactsComponent
+                }
+                Loader {
+                    objectName: "callsSection"
+                    anchors.fill: parent
+                    active: frameModel.section === 3
+                    visible: active
+                    sourceComponent: SectionPlaceholder {
+                        theme: shell.theme
+                        title: "Calls"
+                        iconName: "call"
+                        detail: "Recent WhatsApp calls will be listed here."
+                    }
+                }
+                Loader {
+                    objectName: "profileSection"
+                    anchors.fill: parent
+                    active: frameModel.section === 4
+                    visible: active
+                    sourceComponent: SectionPlaceholder {
+                        theme: shell.theme
+                        title: "Profile"
+                        iconName: "person"
+                        detail: "Your account, workspaces, devices and alerts will be shown here."
+                        OutlinedButton {
+                            objectName: "signOut"
+                            theme: shell.theme
+                            text: "Sign out"
+                            onClicked: if (typeof shell.signOut === "function") shell.signOut()
+                        }
+                    }
+                }
+            }
+        }
+
+        BottomNav {
+            objectName: "bottomNav"
+            Layout.fillWidth: true
+            visible: frameModel.bottomNavShown
+            theme: shell.theme
+            shellState: frameModel
+        }
+    }
+
+    BottomSheet {
+        id: detailsSheet
+        objectName: "detailsSheet"
+        theme: shell.theme
+        heightFactor: 0.8
+        SectionPlaceholder {
+            anchors.fill: parent
+            theme: shell.theme
+            title: "Customer details"
+            iconName: "person"
+            detail: "The profile, notes and bookings of " + frameModel.openName
+                    + " will be shown here."
+        }
+    }
+
+    Loader {
+        objectName: "callOverlaySlot"
+        anchors.fill: parent
+        z: 100
+        active: shell.callOverlay !== null
+        sourceComponent: shell.callOverlay
+    }
+
+    // The screens of the Chats and Contacts sections.
+    property Component listComponent: Component {
+        SectionPlaceholder {
+            theme: shell.theme
+            title: "Conversations"
+            iconName: "chat_bubble_outline"
+        }
+    }
+    property Component contactsComponent: Component {
+        SectionPlaceholder {
+            theme: shell.theme
+            title: "Contacts"
+            iconName: "people"
+        }
+    }
+}

@@ -1,0 +1,240 @@
+#include "ui/shell/shell_state.h"
+
+#include "core/api/api_errors.h"
+#include "core/chat/chat_store.h"
+#include "core/notify/notifier.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcShell, "palvio.shell")
+
+namespace palvio {
+
+namespace {
+
+struct Section {
+    const char *label;
+    const char *icon;
+    const char *selectedIcon;
+};
+
+// The icon font has outlined forms only for some glyphs; the others change shape instead.
+constexpr Section kSections[ShellState::sectionCount] = {
+    {"Chats", "chat_bubble_outline", "chat_bubble"}, {"Bookings", "receipt", "receipt_long"},
+    {"Contacts", "people_outline", "people"},        {"Calls", "call", "phone_in_talk"},
+    {"Profile", "person_outline", "person"},
+};
+
+} // namespace
+
+ShellState::ShellState(QObject *parent)
+    : QObject(parent) {}
+
+ShellState::~ShellState() = default;
+
+QObject *ShellState::chatObject() const {
+    return m_chat;
+}
+
+void ShellState::setChat(QObject *chat) {
+    auto *store = qobject_cast<ChatStore *>(chat);
+    if (store == m_chat)
+        return;
+    if (m_chat)
+        disconnect(m_chat, nullptr, this, nullptr);
+    m_chat = store;
+    if (m_chat)
+        connect(m_chat, &ChatStore::changed, this, &ShellState::changed);
+    emit dependenciesChanged();
+    emit changed();
+}
+
+void ShellState::setNotifier(Notifier *notifier) {
+    if (notifier == m_notifier)
+        return;
+    if (m_notifier)
+        disconnect(m_notifier, nullptr, this, nullptr);
+    m_notifier = notifier;
+    if (m_notifier)
+        connect(m_notifier, &Notifier::enabledChanged, this, &ShellState::changed);
+    emit dependenciesChanged();
+    emit changed();
+}
+
+void ShellState::setWidth(qreal width) {
+    if (qFuzzyCompare(width + 1, m_width + 1))
+        return;
+    m_width = width;
+    emit changed();
+}
+
+void ShellState::notify() {
+    emit changed();
+}
+
+bool ShellState::threadMode() const {
+    return !wide() && m_section == 0 && m_threadOpen && hasOpenConversation();
+}
+
+bool ShellState::detailsPanelShown() const {
+    return wide() && m_section == 0 && m_showDetails && m_width >= detailsFrom &&
+           hasOpenConversation();
+}
+
+bool ShellState::topBarShown() const {
+    // The Chats section has a header of its own inside the conversation list.
+    return m_section != 0 && !threadMode();
+}
+
+bool ShellState::bannerShown() const {
+    // Without a notifier there is nothing to turn on.
+    return m_notifier && !m_notifier->enabled() && !m_bannerDismissed;
+}
+
+bool ShellState::connected() const {
+    return m_chat && m_chat->connected();
+}
+
+bool ShellState::hasOpenConversation() const {
+    return m_chat && m_chat->openConversation().has_value();
+}
+
+QString ShellState::openName() const {
+    if (!m_chat)
+        return {};
+    const std::optional<Conversation> open = m_chat->openConversation();
+    return open ? open->name : QString();
+}
+
+int ShellState::totalUnread() const {
+    return m_chat ? m_chat->totalUnread() : 0;
+}
+
+QVariantList ShellState::sections() const {
+    QVariantList list;
+    for (const Section &s : kSections) {
+        list.append(
+            QVariantMap{{QStringLiteral("label"), QString::fromLatin1(s.label)},
+                        {QStringLiteral("icon"), QString::fromLatin1(s.icon)},
+                        {QStringLiteral("selectedIcon"), QString::fromLatin1(s.selectedIcon)}});
+    }
+    return list;
+}
+
+QString ShellState::railBadgeText(int unread) {
+    if (unread <= 0)
+        return {};
+    return unread > 999 ? QStringLiteral("999+") : QString::number(unread);
+}
+
+QString ShellState::bottomBadgeText(int unread) {
+    if (unread <= 0)
+        return {};
+    // The small round badge has room for two digits.
+    return unread >= 100 ? QStringLiteral("99") : QString::number(unread);
+}
+
+QString ShellState::chatsLabel(int unread) {
+    const QString label = QString::fromLatin1(kSections[0].label);
+    if (unread <= 0)
+        return label;
+    return label + QStringLiteral(", ") + QString::number(unread) + QStringLiteral(" unread");
+}
+
+void ShellState::select(int section) {
+    if (section < 0 || section >= sectionCount || section == m_section)
+        return;
+    // Thread mode is kept: coming back to Chats shows the thread again.
+    m_section = section;
+    notify();
+}
+
+void ShellState::open(const QString &conversationId, bool showThread) {
+    if (m_chat)
+        m_chat->openConversation(conversationId);
+    if (showThread && !m_threadOpen) {
+        m_threadOpen = true;
+        notify();
+    }
+}
+
+void ShellState::openFromList(const QString &conversationId) {
+    open(conversationId, !wide());
+}
+
+void ShellState::back() {
+    if (!m_threadOpen)
+        return;
+    m_threadOpen = false;
+    notify();
+}
+
+bool ShellState::backRequested() {
+    if (!threadMode())
+        return false;
+    back();
+    return true;
+}
+
+void ShellState::dragUpdate(qreal dx) {
+    if (threadMode() && dx > backDragStep)
+        back();
+}
+
+bool ShellState::details() {
+    if (!wide())
+        return true;
+    // Between 900 and 1179 this only takes effect once the window is widened.
+    m_showDetails = !m_showDetails;
+    notify();
+    return false;
+}
+
+void ShellState::closeDetails() {
+    if (!m_showDetails)
+        return;
+    m_showDetails = false;
+    notify();
+}
+
+void ShellState::dismissBanner() {
+    if (m_bannerDismissed)
+        return;
+    m_bannerDismissed = true;
+    notify();
+}
+
+QCoro::Task<> ShellState::requestNotifications() {
+    QPointer<ShellState> self(this);
+    if (QPointer<Notifier> notifier = m_notifier)
+        co_await notifier->requestPermission();
+    if (self)
+        self->dismissBanner();
+}
+
+void ShellState::enableNotifications() {
+    // requestPermission never fails; the banner goes whatever the answer.
+    QCoro::connect(requestNotifications(), this, [] {});
+}
+
+void ShellState::start() {
+    if (m_started || !m_chat)
+        return;
+    m_started = true;
+    auto run = [](QPointer<ChatStore> chat) -> QCoro::Task<> {
+        if (!chat)
+            co_return;
+        try {
+            co_await chat->start();
+        } catch (const SessionExpired &) {
+            // Nothing signs the user out while the app runs; the list stays as cached.
+            qCInfo(lcShell) << "[Shell] the service refused the session; showing the cache";
+        } catch (const std::exception &e) {
+            qCDebug(lcShell) << "[Shell] starting the chat engine failed:" << e.what();
+        }
+    };
+    auto task = run(m_chat);
+    QCoro::connect(std::move(task), this, [] {});
+}
+
+} // namespace palvio

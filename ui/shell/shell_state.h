@@ -1,0 +1,138 @@
+#pragma once
+
+#include "core/notify/notifier.h"
+#include "ui/palvio_app_export.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+
+#include <QtQml/qqml.h>
+
+namespace palvio {
+
+class ChatStore;
+
+// The frame of the signed-in app: which of the five sections is shown, the wide and narrow
+// layouts, thread mode, the details panel and the notifications banner. The view lays out what
+// these properties say and forwards input; every rule of the frame lives here.
+class PALVIO_APP_EXPORT ShellState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // Handed in by the view.
+    Q_PROPERTY(QObject *chat READ chatObject WRITE setChat NOTIFY dependenciesChanged)
+    Q_PROPERTY(
+        palvio::Notifier *notifier READ notifier WRITE setNotifier NOTIFY dependenciesChanged)
+    // The window's available width in logical pixels.
+    Q_PROPERTY(qreal width READ width WRITE setWidth NOTIFY changed)
+
+    Q_PROPERTY(int section READ section WRITE select NOTIFY changed)
+    Q_PROPERTY(bool threadOpen READ threadOpen NOTIFY changed)
+    Q_PROPERTY(bool bannerDismissed READ bannerDismissed NOTIFY changed)
+    Q_PROPERTY(bool showDetails READ showDetails NOTIFY changed)
+
+    // Derived for the view.
+    Q_PROPERTY(bool wide READ wide NOTIFY changed)
+    Q_PROPERTY(bool threadMode READ threadMode NOTIFY changed)
+    Q_PROPERTY(bool detailsPanelShown READ detailsPanelShown NOTIFY changed)
+    Q_PROPERTY(bool topBarShown READ topBarShown NOTIFY changed)
+    Q_PROPERTY(bool bottomNavShown READ bottomNavShown NOTIFY changed)
+    Q_PROPERTY(bool bannerShown READ bannerShown NOTIFY changed)
+    Q_PROPERTY(bool connected READ connected NOTIFY changed)
+    Q_PROPERTY(bool hasOpenConversation READ hasOpenConversation NOTIFY changed)
+    Q_PROPERTY(QString openName READ openName NOTIFY changed)
+    Q_PROPERTY(int totalUnread READ totalUnread NOTIFY changed)
+    // The navigation rail's badge ("" when hidden) and the bottom bar's.
+    Q_PROPERTY(QString railBadge READ railBadge NOTIFY changed)
+    Q_PROPERTY(QString bottomBadge READ bottomBadge NOTIFY changed)
+    Q_PROPERTY(QString chatsAccessibleLabel READ chatsAccessibleLabel NOTIFY changed)
+    // The sections in order: {label, icon, selectedIcon}.
+    Q_PROPERTY(QVariantList sections READ sections CONSTANT)
+
+public:
+    static constexpr qreal wideFrom = 900;
+    static constexpr qreal detailsFrom = 1180;
+    // A drag update must move further right than this to leave thread mode.
+    static constexpr qreal backDragStep = 12;
+    static constexpr int sectionCount = 5;
+
+    explicit ShellState(QObject *parent = nullptr);
+    ~ShellState() override;
+
+    QObject *chatObject() const;
+    ChatStore *chat() const { return m_chat; }
+    void setChat(QObject *chat);
+    Notifier *notifier() const { return m_notifier; }
+    void setNotifier(Notifier *notifier);
+    qreal width() const { return m_width; }
+    void setWidth(qreal width);
+
+    int section() const { return m_section; }
+    bool threadOpen() const { return m_threadOpen; }
+    bool bannerDismissed() const { return m_bannerDismissed; }
+    bool showDetails() const { return m_showDetails; }
+
+    bool wide() const { return m_width >= wideFrom; }
+    bool threadMode() const;
+    bool detailsPanelShown() const;
+    bool topBarShown() const;
+    bool bottomNavShown() const { return !wide() && !threadMode(); }
+    bool bannerShown() const;
+    bool connected() const;
+    bool hasOpenConversation() const;
+    QString openName() const;
+    int totalUnread() const;
+    QString railBadge() const { return railBadgeText(totalUnread()); }
+    QString bottomBadge() const { return bottomBadgeText(totalUnread()); }
+    QString chatsAccessibleLabel() const { return chatsLabel(totalUnread()); }
+    QVariantList sections() const;
+
+    // The badge texts and the Chats item's accessible label for an unread total.
+    static QString railBadgeText(int unread);
+    static QString bottomBadgeText(int unread);
+    static QString chatsLabel(int unread);
+
+    // Sets the section; anything outside 0..4 is ignored.
+    Q_INVOKABLE void select(int section);
+    // Opens a conversation; `showThread` also enters thread mode (narrow layout).
+    Q_INVOKABLE void open(const QString &conversationId, bool showThread);
+    // The conversation list's tap: thread mode only where the thread cannot sit beside it.
+    Q_INVOKABLE void openFromList(const QString &conversationId);
+    // The thread's back action.
+    Q_INVOKABLE void back();
+    // The platform's back request; true when the shell used it (it never leaves thread mode
+    // any other way than back to the list).
+    Q_INVOKABLE bool backRequested();
+    // One update of a horizontal drag over the thread, `dx` to the right.
+    Q_INVOKABLE void dragUpdate(qreal dx);
+    // The thread's details action: in the narrow layout the view opens the details as a sheet
+    // (true is returned); in the wide one the panel is toggled.
+    Q_INVOKABLE bool details();
+    // The details panel's close action.
+    Q_INVOKABLE void closeDetails();
+    Q_INVOKABLE void dismissBanner();
+    // Asks for permission to notify; the banner goes whatever the answer.
+    Q_INVOKABLE void enableNotifications();
+    QCoro::Task<> requestNotifications();
+    // Called once the shell has been drawn: loads the conversations and connects the stream.
+    Q_INVOKABLE void start();
+
+signals:
+    void dependenciesChanged();
+    void changed();
+
+private:
+    void notify();
+
+    QPointer<ChatStore> m_chat;
+    QPointer<Notifier> m_notifier;
+    qreal m_width = 0;
+    int m_section = 0;
+    bool m_threadOpen = false;
+    bool m_bannerDismissed = false;
+    bool m_showDetails = true;
+    bool m_started = false;
+};
+
+} // namespace palvio
