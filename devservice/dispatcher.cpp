@@ -272,6 +272,7 @@ RouteTable allRoutes() {
     RouteTable all;
     for (auto table :
          {appRoutes(), authRoutes(), callRoutes(), conversationRoutes(), controlRoutes(),
+          deviceRoutes(),
           controlLiveRoutes(), mediaRoutes(), realtimeRoutes(), translateRoutes()}) {
         std::move(table.begin(), table.end(), std::back_inserter(all));
     }

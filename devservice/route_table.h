@@ -78,6 +78,7 @@ RouteTable appRoutes();
 RouteTable authRoutes();
 RouteTable callRoutes();
 RouteTable conversationRoutes();
+RouteTable deviceRoutes();
 RouteTable controlRoutes();
 // The control side of the live parts: simulated customers and callers, stream steering.
 RouteTable controlLiveRoutes();

@@ -1,8 +1,12 @@
+#include "core/notify/method_channel.h"
+#include "core/notify/notifier.h"
 #include "core/platform/apple_sign_in.h"
 #include "core/platform/keychain_secret_store.h"
 #include "core/platform/reduce_motion.h"
 #include "core/platform/settings_preferences.h"
 #include "core/platform/url_opener.h"
+#include "launcher_platform.h"
+#include "native_bridge.h"
 #include "ui/inbox_app.h"
 
 #include <QGuiApplication>
@@ -13,6 +17,14 @@ int main(int argc, char *argv[]) {
     QGuiApplication::setApplicationName(QStringLiteral("palvio"));
     QGuiApplication::setOrganizationName(QStringLiteral("Palvio"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("PalVio"));
+    // The one window is the app: closing it ends the program.
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+
+    const std::unique_ptr<palvio::LauncherPlatform> desktop = palvio::createLauncherPlatform();
+    desktop->identifyApplication();
+    // The launcher's end of the channel lives as long as the program; the app joins it.
+    palvio::MethodChannel launcherEnd(palvio::Notifier::channelName);
+    palvio::NativeBridge bridge(launcherEnd, *desktop);
 
     palvio::SettingsPreferences preferences;
     palvio::KeychainSecretStore secrets;
@@ -28,6 +40,7 @@ int main(int argc, char *argv[]) {
     services.urls = &urls;
     services.apple = &apple;
     services.reduceMotion = &reduceMotion;
+    services.launcherChannel = &launcherEnd;
     palvio::InboxApp inbox(services);
     QQmlApplicationEngine engine;
     if (!inbox.show(engine))

@@ -2,6 +2,7 @@
 
 #include "core/api/api_client.h"
 #include "core/api/service_url.h"
+#include "core/chat/chat_store.h"
 #include "core/notify/method_channel.h"
 #include "core/notify/notifier.h"
 #include "core/platform/apple_sign_in.h"
@@ -16,6 +17,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QQmlApplicationEngine>
+#include <QWindow>
 
 namespace palvio {
 
@@ -31,7 +33,9 @@ InboxApp::InboxApp(Services services, QObject *parent)
     m_notifier = std::make_unique<Notifier>(*m_channel);
     SessionParts *parts = services.sessionParts;
     if (!parts) {
-        m_ownParts = std::make_unique<AppSessionParts>(*m_notifier);
+        auto own = std::make_unique<AppSessionParts>(*m_notifier, *m_channel);
+        own->setConversationOpener([this](const QString &id) { openConversation(id); });
+        m_ownParts = std::move(own);
         parts = m_ownParts.get();
     }
     m_api = std::make_unique<ApiClient>(ServiceUrl::fromEnvironment(), *services.preferences,
@@ -79,8 +83,26 @@ bool InboxApp::show(QQmlApplicationEngine &engine) {
     engine.load(mainQmlUrl());
     if (engine.rootObjects().isEmpty())
         return false;
+    m_window = qobject_cast<QWindow *>(engine.rootObjects().constFirst());
     m_state->start();
     return true;
+}
+
+void InboxApp::openConversation(const QString &id) {
+    if (m_window) {
+        m_window->setWindowStates(m_window->windowStates() & ~Qt::WindowMinimized);
+        m_window->show();
+        m_window->raise();
+        m_window->requestActivate();
+    }
+    if (id.isEmpty() || id == QLatin1String("msg") || id == QLatin1String("notification"))
+        return;
+    // A notification may outlive its conversation in the list (another workspace, a reload):
+    // then the window only comes forward.
+    auto *chat = qobject_cast<ChatStore *>(m_state->chat());
+    if (!chat || chat->conversationModel()->indexOf(id) < 0)
+        return;
+    chat->openConversation(id);
 }
 
 } // namespace palvio

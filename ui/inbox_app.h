@@ -3,10 +3,12 @@
 #include "ui/palvio_app_export.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 #include <memory>
 
 class QQmlApplicationEngine;
+class QWindow;
 
 namespace palvio {
 
@@ -55,6 +57,10 @@ public:
     InboxAppState &state() const { return *m_state; }
     // The app's end of the launcher channel.
     MethodChannel &channel() const { return *m_channel; }
+    // The user opened a notification: brings the window forward and, when `id` names a
+    // conversation of the list, opens it. The placeholders of notifications without a
+    // conversation ("msg", "notification") only bring the window forward.
+    void openConversation(const QString &id);
 
 private:
     std::unique_ptr<MethodChannel> m_channel;
@@ -66,6 +72,7 @@ private:
     std::unique_ptr<AppleSignIn> m_ownApple;
     std::unique_ptr<ReduceMotion> m_ownMotion;
     std::unique_ptr<AppPlatform> m_platform;
+    QPointer<QWindow> m_window;
 };
 
 } // namespace palvio

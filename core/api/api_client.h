@@ -132,6 +132,12 @@ public:
     QCoro::Task<> rejectCall(QString callId);
     QCoro::Task<> terminateCall(QString callId);
 
+    // Push registrations of this device. `kind` is "ALERT" or "VOIP". Registering raises
+    // SessionExpired on 401 and ApiException on any other refusal; unregistering only fails when
+    // the service cannot be reached.
+    QCoro::Task<> registerDevice(QString kind, QString token);
+    QCoro::Task<> unregisterDevice(QString token);
+
     // A finished exchange: the HTTP status and the reply body.
     struct Reply {
         int status = 0;

@@ -3,12 +3,15 @@
 #include "core/calls/call_service.h"
 #include "core/chat/chat_store.h"
 #include "core/notify/notifier.h"
+#include "core/notify/push.h"
 #include "core/store/local_store.h"
 
 namespace palvio {
 
-AppSessionParts::AppSessionParts(Notifier &notifier, QString databaseDirectory)
+AppSessionParts::AppSessionParts(Notifier &notifier, MethodChannel &channel,
+                                 QString databaseDirectory)
     : m_notifier(notifier)
+    , m_channel(channel)
     , m_databaseDirectory(std::move(databaseDirectory))
 {
 }
@@ -30,9 +33,14 @@ std::unique_ptr<SessionChat> AppSessionParts::createChat(ApiClient &api, Session
     return std::make_unique<ChatStore>(api, qobject_cast<CallService *>(calls), &m_notifier);
 }
 
-std::unique_ptr<SessionPush> AppSessionParts::createPush(ApiClient &, SessionCalls *)
+std::unique_ptr<SessionPush> AppSessionParts::createPush(ApiClient &api, SessionCalls *calls)
 {
-    return nullptr;
+    auto push = std::make_unique<Push>(api, qobject_cast<CallService *>(calls), m_channel);
+    if (m_openConversation) {
+        QObject::connect(push.get(), &Push::conversationRequested, push.get(),
+                         m_openConversation);
+    }
+    return push;
 }
 
 void AppSessionParts::requestNotificationPermission()

@@ -3,17 +3,26 @@
 #include "core/session/session_parts.h"
 
 #include <QString>
+#include <functional>
 
 namespace palvio {
 
+class MethodChannel;
 class Notifier;
 
 // The session objects of the running app: the staff member's local database, the call service,
-// the chat engine and the notifier. Push registration plugs in here once it exists.
+// the chat engine, push registration over the launcher channel, and the notifier.
 class AppSessionParts final : public SessionParts {
 public:
     // `databaseDirectory` empty: the platform's folder for app data.
-    AppSessionParts(Notifier &notifier, QString databaseDirectory = {});
+    AppSessionParts(Notifier &notifier, MethodChannel &channel, QString databaseDirectory = {});
+
+    // What the app does when the user opens a notification of a conversation; each session's
+    // push registration hands the id over.
+    void setConversationOpener(std::function<void(const QString &)> open)
+    {
+        m_openConversation = std::move(open);
+    }
 
     QCoro::Task<std::shared_ptr<LocalStore>> openStore(QString staffId) override;
     std::unique_ptr<SessionCalls> createCalls(ApiClient &api) override;
@@ -24,6 +33,8 @@ public:
 
 private:
     Notifier &m_notifier;
+    MethodChannel &m_channel;
+    std::function<void(const QString &)> m_openConversation;
     QString m_databaseDirectory;
 };
 
