@@ -1,6 +1,7 @@
 #include "demo_data.h"
 
 #include "auth.h"
+#include "chat_data.h"
 #include "database.h"
 #include "demo_texts.h"
 #include "json_util.h"
@@ -81,14 +82,19 @@ public:
 private:
     void seedStaff() {
         auto insert = m_db.prepare("INSERT INTO staff(id, name, email, phone, role, avatar, "
-                                   "password_hash, position) VALUES(?, ?, ?, ?, ?, NULL, ?, ?)");
+                                   "password_hash, position) VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
         int position = 0;
         for (const auto &person : demo_texts::staff()) {
             ++position;
             m_staffIds.push_back("st-" + std::to_string(position));
+            // Most of the team has a picture; the last one shows the initials instead.
+            std::optional<std::string> avatar;
+            if (position < int(demo_texts::staff().size())) {
+                avatar = "/media/avatars/" + m_staffIds.back() + ".bmp";
+            }
             insert
                 .bindAll(m_staffIds.back(), person.name, person.email, person.phone, person.role,
-                         password::hash(m_settings.demoPassword), position)
+                         avatar, password::hash(m_settings.demoPassword), position)
                 .run();
         }
     }
@@ -259,7 +265,7 @@ private:
             std::optional<std::string> lastText;
             std::optional<std::string> lastTime;
             if (messageCount > 0) {
-                lastText = thread.back().content;
+                lastText = chat_data::previewOf(thread.back().type, thread.back().content);
                 lastTime = isoUtc(times.back());
             }
             const int64_t createdAt =
@@ -315,8 +321,15 @@ private:
             if (message.direction != "BOT" && random.percent(4)) {
                 message.type = "IMAGE";
                 message.content = random.pick(imageCaptions(arabic));
-                message.mediaUrl =
-                    "/media/demo/photo-" + std::to_string(random.between(1, 6)) + ".bmp";
+                const int64_t picture = random.between(1, 6);
+                message.mediaUrl = "/media/demo/photo-" + std::to_string(picture) + ".bmp";
+                // Customers also send voice notes; this reuses the draw above so the rest of
+                // the demo stays as it was.
+                if (message.direction == "INBOUND" && picture >= 5) {
+                    message.type = "AUDIO";
+                    message.content.clear();
+                    message.mediaUrl = "/media/demo/voice-" + std::to_string(picture - 4) + ".wav";
+                }
             }
         }
     }

@@ -273,7 +273,8 @@ RouteTable allRoutes() {
     for (auto table :
          {appRoutes(), authRoutes(), callRoutes(), conversationRoutes(), controlRoutes(),
           deviceRoutes(),
-          controlLiveRoutes(), mediaRoutes(), realtimeRoutes(), translateRoutes()}) {
+          controlLiveRoutes(), mediaRoutes(), peopleRoutes(), realtimeRoutes(), searchRoutes(),
+          translateRoutes()}) {
         std::move(table.begin(), table.end(), std::back_inserter(all));
     }
     return all;

@@ -83,7 +83,9 @@ RouteTable controlRoutes();
 // The control side of the live parts: simulated customers and callers, stream steering.
 RouteTable controlLiveRoutes();
 RouteTable mediaRoutes();
+RouteTable peopleRoutes();
 RouteTable realtimeRoutes();
+RouteTable searchRoutes();
 RouteTable translateRoutes();
 
 // Every table the service serves.

@@ -1,95 +1,60 @@
-// Pictures that the demo messages and payment proofs point at. They are drawn here (small
-// gradients as BMP, which every image loader reads) so the demo needs no files on disk.
+// Media that the demo messages, avatars and payment proofs point at: pictures, portraits and
+// voice notes, drawn by media_art. Served with a validator and a cache lifetime so clients
+// keep them, and with byte ranges, which media players need to seek and to change the rate.
+#include "media_art.h"
 #include "route_table.h"
 
-#include <array>
-#include <cstdint>
-#include <string>
+#include <httplib.h>
+
+#include <functional>
 
 namespace palvio::devservice {
 
 namespace {
 
-constexpr int kWidth = 160;
-constexpr int kHeight = 120;
+// The media never change for a given name, so clients may keep them for a day.
+constexpr const char *kCacheControl = "public, max-age=86400";
 
-void put16(std::string &out, uint16_t value) {
-    out.push_back(static_cast<char>(value & 0xff));
-    out.push_back(static_cast<char>(value >> 8));
+std::string etagOf(const std::string &body) {
+    return "\"" + std::to_string(std::hash<std::string>{}(body)) + "\"";
 }
 
-void put32(std::string &out, uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) {
-        out.push_back(static_cast<char>((value >> shift) & 0xff));
-    }
-}
-
-struct Colour {
-    int r;
-    int g;
-    int b;
-};
-
-// An uncompressed 24-bit BMP: a vertical blend from `top` to `bottom`.
-std::string gradientBmp(Colour top, Colour bottom) {
-    const uint32_t rowBytes = kWidth * 3; // a multiple of 4, so rows need no padding
-    const uint32_t pixelBytes = rowBytes * kHeight;
-    std::string out;
-    out.reserve(54 + pixelBytes);
-    out += "BM";
-    put32(out, 54 + pixelBytes);
-    put32(out, 0);
-    put32(out, 54);
-    put32(out, 40);
-    put32(out, kWidth);
-    put32(out, kHeight);
-    put16(out, 1);
-    put16(out, 24);
-    put32(out, 0);
-    put32(out, pixelBytes);
-    put32(out, 2835); // 72 dpi
-    put32(out, 2835);
-    put32(out, 0);
-    put32(out, 0);
-    for (int y = 0; y < kHeight; ++y) { // BMP rows run bottom-up
-        const int t = y * 255 / (kHeight - 1);
-        const auto mix = [t](int from, int to) {
-            return static_cast<char>((from * t + to * (255 - t)) / 255);
-        };
-        for (int x = 0; x < kWidth; ++x) {
-            out.push_back(mix(top.b, bottom.b));
-            out.push_back(mix(top.g, bottom.g));
-            out.push_back(mix(top.r, bottom.r));
+RouteReply serve(const RouteRequest &request, std::string body, std::string contentType) {
+    const std::string etag = etagOf(body);
+    const bool fresh = request.http.get_header_value("If-None-Match") == etag;
+    const bool ranged = !request.http.ranges.empty();
+    RouteReply reply;
+    reply.writeTo = [body = std::move(body), contentType = std::move(contentType), etag, fresh,
+                     ranged](httplib::Response &response) {
+        response.set_header("Accept-Ranges", "bytes");
+        response.set_header("Cache-Control", kCacheControl);
+        response.set_header("ETag", etag);
+        if (fresh) {
+            response.status = 304;
+            return;
         }
-    }
-    return out;
+        // The server cuts the body to the requested range (and answers 416 for a range past
+        // the end); it only has to be told that the answer is partial.
+        response.status = ranged ? 206 : 200;
+        response.set_content(body, contentType.c_str());
+    };
+    return reply;
 }
 
-RouteReply demoPicture(Service &, const RouteRequest &request) {
-    struct Picture {
-        const char *name;
-        Colour top;
-        Colour bottom;
-    };
-    static constexpr std::array kPictures{
-        Picture{"photo-1.bmp", {249, 168, 37}, {191, 54, 12}},  // dunes at sunset
-        Picture{"photo-2.bmp", {3, 169, 244}, {0, 77, 64}},     // wadi pool
-        Picture{"photo-3.bmp", {144, 164, 174}, {62, 39, 35}},  // mountain rock
-        Picture{"photo-4.bmp", {128, 222, 234}, {1, 87, 155}},  // sea
-        Picture{"photo-5.bmp", {255, 224, 178}, {121, 85, 72}}, // old town
-        Picture{"photo-6.bmp", {255, 138, 101}, {74, 20, 140}}, // dusk
-        Picture{"receipt-1.bmp", {255, 255, 255}, {224, 224, 224}},
-        Picture{"receipt-2.bmp", {250, 250, 250}, {207, 216, 220}},
-        Picture{"receipt-3.bmp", {255, 253, 231}, {215, 204, 200}},
-    };
+RouteReply demoMedia(Service &, const RouteRequest &request) {
     const std::string name = request.param("name");
-    for (const auto &picture : kPictures) {
-        if (name == picture.name) {
-            RouteReply reply;
-            reply.body = gradientBmp(picture.top, picture.bottom);
-            reply.contentType = "image/bmp";
-            return reply;
-        }
+    if (auto picture = media_art::picture(name)) {
+        return serve(request, std::move(*picture), "image/bmp");
+    }
+    if (auto voice = media_art::voiceNote(name)) {
+        return serve(request, std::move(*voice), "audio/wav");
+    }
+    return RouteReply::error(404, "Not found");
+}
+
+RouteReply avatar(Service &, const RouteRequest &request) {
+    if (auto portrait = media_art::avatar(request.param("name"))) {
+        return serve(request, std::move(*portrait), "image/bmp");
     }
     return RouteReply::error(404, "Not found");
 }
@@ -98,7 +63,8 @@ RouteReply demoPicture(Service &, const RouteRequest &request) {
 
 RouteTable mediaRoutes() {
     return {
-        {"GET", "/media/demo/:name", Body::None, demoPicture},
+        {"GET", "/media/demo/:name", Body::None, demoMedia},
+        {"GET", "/media/avatars/:name", Body::None, avatar},
     };
 }
 

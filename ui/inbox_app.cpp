@@ -12,6 +12,7 @@
 #include "core/session/appearance.h"
 #include "core/session/inbox_app_state.h"
 #include "ui/kit/app_fonts.h"
+#include "ui/media/media_network.h"
 #include "ui/root/app_platform.h"
 
 #include <QGuiApplication>
@@ -76,6 +77,7 @@ bool InboxApp::show(QQmlApplicationEngine &engine) {
     // Qt 6.4 does not look for modules in the resources by itself.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     installAppFonts();
+    m_media = installMediaCache(engine, m_api.get());
     engine.setInitialProperties(
         {{QStringLiteral("appState"), QVariant::fromValue(m_state.get())},
          {QStringLiteral("platform"), QVariant::fromValue(m_platform.get())},

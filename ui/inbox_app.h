@@ -17,6 +17,7 @@ class AppPlatform;
 class Appearance;
 class AppleSignIn;
 class InboxAppState;
+class MediaNetworkFactory;
 class MethodChannel;
 class Notifier;
 class Preferences;
@@ -72,6 +73,8 @@ private:
     std::unique_ptr<AppleSignIn> m_ownApple;
     std::unique_ptr<ReduceMotion> m_ownMotion;
     std::unique_ptr<AppPlatform> m_platform;
+    // The pictures' disk cache; outlives the engine it is installed on.
+    std::unique_ptr<MediaNetworkFactory> m_media;
     QPointer<QWindow> m_window;
 };
 

@@ -4,7 +4,9 @@
 #include "core/api/app_version.h"
 #include "core/records/conversation.h"
 #include "core/records/conversation_detail.h"
+#include "core/records/search_hit.h"
 #include "core/records/staff.h"
+#include "core/records/subscriber.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -131,6 +133,19 @@ public:
     QCoro::Task<> answerCall(QString callId, QString sdp);
     QCoro::Task<> rejectCall(QString callId);
     QCoro::Task<> terminateCall(QString callId);
+
+    // Search over customers and message text; a query under 2 characters (trimmed) gives no
+    // hits without asking the service.
+    QCoro::Task<QList<SearchHit>> search(QString q);
+
+    // Contacts and labels. Reads fail as the shared read does; the writes fail with the
+    // service's sentence, else "That subscriber was not saved" / "That change was not saved".
+    QCoro::Task<QList<Subscriber>> subscribers();
+    QCoro::Task<QList<Label>> labels();
+    // "email" is sent only when not empty.
+    QCoro::Task<Subscriber> createCustomer(QString email, QString name, QString phone,
+                                           QString preferredLang, QStringList tags);
+    QCoro::Task<> updateCustomer(QString id, QJsonObject changes);
 
     // Push registrations of this device. `kind` is "ALERT" or "VOIP". Registering raises
     // SessionExpired on 401 and ApiException on any other refusal; unregistering only fails when

@@ -281,10 +281,12 @@ FocusScope {
 
     // The screens of the Chats and Contacts sections.
     property Component listComponent: Component {
-        SectionPlaceholder {
+        ConversationList {
+            objectName: "conversationListScreen"
             theme: shell.theme
-            title: "Conversations"
-            iconName: "chat_bubble_outline"
+            chat: shell.chat
+            api: shell.api
+            openConversation: id => frameModel.openFromList(id)
         }
     }
     property Component contactsComponent: Component {

@@ -17,6 +17,7 @@ Rectangle {
         anchors.leftMargin: 16
         anchors.verticalCenter: parent.verticalCenter
         logoHeight: 36
+        light: bar.theme.dark
     }
     LiveBadge {
         objectName: "topBarLive"

@@ -1,0 +1,68 @@
+// Contacts ("subscribers", stored by the service as customers) and their labels.
+
+#include "core/api/api_client.h"
+
+#include <QJsonArray>
+
+namespace palvio {
+
+namespace {
+
+// The JSON objects of a list; anything that is not a list, and every element that is not an
+// object, is left out.
+QList<QJsonObject> objectsOf(const QJsonValue &value) {
+    QList<QJsonObject> objects;
+    const QJsonArray array = value.toArray();
+    objects.reserve(array.size());
+    for (const QJsonValue &item : array) {
+        if (item.isObject())
+            objects.append(item.toObject());
+    }
+    return objects;
+}
+
+} // namespace
+
+QCoro::Task<QList<Subscriber>> ApiClient::subscribers() {
+    const QJsonObject reply = co_await get(QStringLiteral("/api/subscribers"));
+    // Older services list contacts under "customers".
+    QJsonValue list = reply.value(QLatin1String("subscribers"));
+    if (list.isUndefined())
+        list = reply.value(QLatin1String("customers"));
+    QList<Subscriber> subscribers;
+    for (const QJsonObject &object : objectsOf(list))
+        subscribers.append(Subscriber::fromJson(object));
+    co_return subscribers;
+}
+
+QCoro::Task<QList<Label>> ApiClient::labels() {
+    const QJsonObject reply = co_await get(QStringLiteral("/api/labels"));
+    QList<Label> labels;
+    for (const QJsonObject &object : objectsOf(reply.value(QLatin1String("labels"))))
+        labels.append(Label::fromJson(object));
+    co_return labels;
+}
+
+QCoro::Task<Subscriber> ApiClient::createCustomer(QString email, QString name, QString phone,
+                                                  QString preferredLang, QStringList tags) {
+    const QString refused = QStringLiteral("That subscriber was not saved");
+    QJsonObject body;
+    body.insert(QStringLiteral("name"), name);
+    body.insert(QStringLiteral("phone"), phone);
+    if (!email.isEmpty())
+        body.insert(QStringLiteral("email"), email);
+    body.insert(QStringLiteral("preferredLang"), preferredLang);
+    body.insert(QStringLiteral("tags"), QJsonArray::fromStringList(tags));
+    const QJsonObject reply =
+        co_await post(QStringLiteral("/api/customers"), body, refused, On401::expire);
+    const QJsonValue customer = reply.value(QLatin1String("customer"));
+    if (!customer.isObject())
+        throw ApiException(refused);
+    co_return Subscriber::fromJson(customer.toObject());
+}
+
+QCoro::Task<> ApiClient::updateCustomer(QString id, QJsonObject changes) {
+    co_await patch(QStringLiteral("/api/customers/") + id, changes);
+}
+
+} // namespace palvio

@@ -1,0 +1,330 @@
+// The inbox screen against a real stand-in service and a real local database: the list comes
+// from the cache at once on the second start, a customer's message moves its conversation to
+// the top, search finds a word inside a message, swipes leave the tile in place, and the compose
+// sheet opens a contact's chat. Rendered offscreen; PNGs go to $PALVIO_TEST_OUTPUT.
+
+#include "core/api/api_client.h"
+#include "core/chat/chat_store.h"
+#include "core/store/local_store.h"
+#include "screen_host.h"
+#include "support/dev_service.h"
+#include "support/memory_preferences.h"
+#include "support/memory_secret_store.h"
+#include "support/settle.h"
+#include "ui/inbox/compose_model.h"
+#include "ui/inbox/inbox_model.h"
+#include "ui/media/media_network.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+
+using namespace palvio;
+using namespace palvio::test;
+
+namespace {
+
+const QByteArray kHost = "import QtQuick\n"
+                         "import Palvio\n"
+                         "Window {\n"
+                         "    id: window\n"
+                         "    property bool dark\n"
+                         "    property ChatStore chat\n"
+                         "    property ApiClient api\n"
+                         "    property string opened\n"
+                         "    property alias theme: kit\n"
+                         "    color: kit.background\n"
+                         "    PalvioTheme { id: kit; dark: window.dark; stillness: true }\n"
+                         "    ConversationList {\n"
+                         "        objectName: \"inbox\"\n"
+                         "        anchors.fill: parent\n"
+                         "        theme: kit\n"
+                         "        chat: window.chat\n"
+                         "        api: window.api\n"
+                         "        openConversation: id => window.opened = id\n"
+                         "    }\n"
+                         "    NoticeHost { theme: kit }\n"
+                         "}\n";
+
+QQuickItem *findItem(QQuickItem *root, const QString &name) {
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// The visible item of this name nearest the top of the window (list delegates are reused, so
+// their order among the children says nothing).
+QQuickItem *topmost(QQuickItem *root, const QString &name) {
+    QQuickItem *best = nullptr;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        if (item->objectName() == name && item->isVisible() &&
+            (!best || item->mapToScene({0, 0}).y() < best->mapToScene({0, 0}).y()))
+            best = item;
+        for (QQuickItem *child : item->childItems())
+            walk(child);
+    };
+    walk(root);
+    return best;
+}
+
+} // namespace
+
+class ConversationListViewTest : public QObject {
+    Q_OBJECT
+
+    DevService m_service;
+    QTemporaryDir m_dir;
+    MemoryPreferences m_prefs;
+    MemorySecretStore m_secrets;
+    std::unique_ptr<ApiClient> m_api;
+    std::shared_ptr<LocalStore> m_store;
+    std::unique_ptr<ChatStore> m_chat;
+    std::unique_ptr<ScreenHost> m_host;
+    std::unique_ptr<MediaNetworkFactory> m_media;
+
+    InboxModel *inbox() const {
+        return m_host->find("inbox")->property("model").value<InboxModel *>();
+    }
+    QQuickItem *list() const { return m_host->find("conversationList"); }
+    bool load(bool dark = false, QSize size = {420, 800}) {
+        m_host = std::make_unique<ScreenHost>();
+        m_media = installMediaCache(m_host->engine(), m_api.get(), m_dir.filePath("media"));
+        QQuickWindow *window = m_host->load(kHost, {{"dark", dark},
+                                                    {"width", size.width()},
+                                                    {"height", size.height()},
+                                                    {"chat", QVariant::fromValue(m_chat.get())},
+                                                    {"api", QVariant::fromValue(m_api.get())}});
+        if (!window)
+            qWarning() << m_host->error();
+        return window != nullptr;
+    }
+    void newChat() {
+        if (m_chat)
+            m_chat->dispose();
+        m_chat = std::make_unique<ChatStore>(*m_api, nullptr, nullptr);
+    }
+    // Drags horizontally from the middle of an item, in steps like a hand.
+    void swipe(QQuickItem *item, int dx) {
+        QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QTest::mousePress(m_host->window(), Qt::LeftButton, {}, at);
+        for (int i = 1; i <= 10; ++i) {
+            at += QPoint(dx / 10, 0);
+            QTest::mouseMove(m_host->window(), at, 10);
+        }
+        QTest::mouseRelease(m_host->window(), Qt::LeftButton, {}, at, 10);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(m_service.start(), qPrintable(m_service.error()));
+        QVERIFY(m_dir.isValid());
+    }
+
+    void init() {
+        m_api = std::make_unique<ApiClient>(m_service.baseUrl(), m_prefs, m_secrets);
+        QCOMPARE(settleVoid(m_api->signIn("agent@palvio.test", DevService::password)).kind,
+                 Ending::ok);
+        m_store = *settle(LocalStore::openAt(m_dir.filePath("agent.db"))).value;
+        QVERIFY(m_store);
+        m_api->setStore(m_store);
+        newChat();
+    }
+
+    void cleanup() {
+        m_host.reset();
+        m_media.reset();
+        if (m_chat)
+            m_chat->dispose();
+        m_chat.reset();
+        if (m_store)
+            settleVoid(m_store->close());
+        m_store.reset();
+        m_api.reset();
+    }
+
+    void cacheFillsSecondStart() {
+        // First start: from the service, written to the local database.
+        QVERIFY(load());
+        QCOMPARE(settleVoid(m_chat->loadConversations()).kind, Ending::ok);
+        const qsizetype total = m_chat->conversations().size();
+        QVERIFY(total > 0);
+        m_host.reset();
+
+        // Second start with the service not answering: the list is there at once.
+        newChat();
+        m_service.pause();
+        QVERIFY(load());
+        QCOMPARE(inbox()->loading(), false);
+        QCoro::connect(m_chat->loadConversations(), m_chat.get(), [] {});
+        QTRY_COMPARE_WITH_TIMEOUT(qsizetype(inbox()->conversations()->count()), total, 2000);
+        QVERIFY(!m_host->find("inboxSkeletons")->isVisible());
+        QVERIFY(list()->isVisible());
+        QVERIFY(findItem(list(), "tileName"));
+        m_service.resume();
+    }
+
+    void inboundMovesToTop() {
+        QVERIFY(load());
+        QCOMPARE(settleVoid(m_chat->start()).kind, Ending::ok);
+        QTRY_VERIFY(m_chat->connected());
+        VisibleConversations *visible = inbox()->conversations();
+        const QString id = visible->idAt(6);
+        const int unread =
+            visible->data(visible->index(6), VisibleConversations::UnreadCountRole).toInt();
+        QVERIFY(!m_service.inbound(id, "Is the sunset tour on tomorrow?").isEmpty());
+        QTRY_COMPARE(visible->idAt(0), id);
+        QTRY_COMPARE(
+            visible->data(visible->index(0), VisibleConversations::UnreadCountRole).toInt(),
+            unread + 1);
+        QCOMPARE(visible->data(visible->index(0), VisibleConversations::PreviewRole).toString(),
+                 QString("Is the sunset tour on tomorrow?"));
+        // The first tile on screen shows it.
+        QTRY_COMPARE(topmost(list(), "tilePreview")->property("text").toString(),
+                     QString("Is the sunset tour on tomorrow?"));
+    }
+
+    void searchFindsWordInMessage() {
+        QVERIFY(load());
+        QCOMPARE(settleVoid(m_chat->start()).kind, Ending::ok);
+        m_host->click(m_host->find("inboxSearch"));
+        m_host->typeText("pickup");
+        QCOMPARE(inbox()->query(), QString("pickup"));
+        // Typed: filtered at once; the service is asked after the pause.
+        QTRY_VERIFY_WITH_TIMEOUT(!inbox()->shownHits().isEmpty(), 3000);
+        QTRY_VERIFY(findItem(list(), "hitsHeading") &&
+                    findItem(list(), "hitsHeading")->isVisible());
+        const QVariantMap hit = inbox()->shownHits().first().toMap();
+        QVERIFY(hit.value("subtitle").toString().contains("pickup", Qt::CaseInsensitive));
+        // Clearing the field brings every conversation back and drops the hits.
+        m_host->click(m_host->find("clearSearch"));
+        QCOMPARE(inbox()->query(), QString());
+        QVERIFY(inbox()->shownHits().isEmpty());
+        QCOMPARE(inbox()->conversations()->count(), int(m_chat->conversations().size()));
+    }
+
+    void swipesKeepTheTile() {
+        QVERIFY(load(false, {420, 800}));
+        QCOMPARE(settleVoid(m_chat->start()).kind, Ending::ok);
+        QTRY_VERIFY(findItem(list(), "tileName"));
+        VisibleConversations *visible = inbox()->conversations();
+        const int count = visible->count();
+        const QString id = visible->idAt(0);
+        const QString name =
+            visible->data(visible->index(0), VisibleConversations::NameRole).toString();
+        QQuickItem *tile = topmost(list(), "tileName")->parentItem();
+        while (tile && !tile->property("conversationId").isValid())
+            tile = tile->parentItem();
+        QVERIFY(tile);
+
+        swipe(tile, 200);
+        QTRY_COMPARE(m_host->find("plainNotice")->property("message").toString(),
+                     "Opened conversation with " + name);
+        QVERIFY(m_host->find("plainNotice")->isVisible());
+        QCOMPARE(m_chat->openIdText(), id);
+        QCOMPARE(visible->count(), count);
+        QTRY_COMPARE(tile->property("swipe").toReal(), 0.0);
+        // Shown for one second only.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_host->find("plainNotice")->isVisible(), 1500);
+
+        swipe(tile, -200);
+        QTRY_COMPARE(m_host->find("plainNotice")->property("message").toString(),
+                     "Archived conversation with " + name);
+        QCOMPARE(visible->count(), count);
+        QCOMPARE(visible->idAt(0), id);
+    }
+
+    void tapOpens() {
+        QVERIFY(load());
+        QCOMPARE(settleVoid(m_chat->start()).kind, Ending::ok);
+        QTRY_VERIFY(findItem(list(), "tileName"));
+        m_host->click(topmost(list(), "tileName"));
+        QTRY_COMPARE(m_host->window()->property("opened").toString(),
+                     inbox()->conversations()->idAt(0));
+    }
+
+    void composeSheet() {
+        QVERIFY(load(false, {1280, 800}));
+        QCOMPARE(settleVoid(m_chat->start()).kind, Ending::ok);
+        m_host->click(m_host->find("newMessage"));
+        auto *sheet = m_host->find<QObject>("composeSheet");
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        auto *compose = sheet->property("model").value<ComposeModel *>();
+        QTRY_VERIFY(!compose->loading());
+        QVERIFY(compose->contacts()->count() > 0);
+
+        // Mary Ann Smith has a chat: picking her opens it.
+        compose->setQuery("mary ann");
+        QCOMPARE(compose->contacts()->count(), 1);
+        const QString expected =
+            compose->contacts()
+                ->data(compose->contacts()->index(0), SubscriberListModel::ConversationIdRole)
+                .toString();
+        QVERIFY(!expected.isEmpty());
+        QMetaObject::invokeMethod(sheet, "choose", Q_ARG(QVariant, 0));
+        QTRY_VERIFY(!sheet->property("opened").toBool());
+        QCOMPARE(m_host->window()->property("opened").toString(), expected);
+
+        // A contact without a chat can only be reached with a template.
+        QCOMPARE(
+            settle(m_api->createCustomer({}, "Noor Al Amri", "+96899887766", "en", {})).ending.kind,
+            Ending::ok);
+        m_host->click(m_host->find("newMessage"));
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        QTRY_VERIFY(!compose->loading());
+        int lonely = -1;
+        for (int r = 0; r < compose->contacts()->count() && lonely < 0; ++r) {
+            if (compose->contacts()
+                    ->data(compose->contacts()->index(r), SubscriberListModel::ConversationIdRole)
+                    .toString()
+                    .isEmpty())
+                lonely = r;
+        }
+        QVERIFY(lonely >= 0);
+        const QString name = compose->contacts()->at(lonely).name;
+        QMetaObject::invokeMethod(sheet, "choose", Q_ARG(QVariant, lonely));
+        QTRY_COMPARE(m_host->find<QObject>("noticeText")->property("text").toString(),
+                     name + " has no open chat. WhatsApp only lets you start one with an "
+                            "approved template.");
+    }
+
+    void screenshots_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("light compose") << false << "compose";
+        QTest::newRow("dark compose") << true << "compose";
+        QTest::newRow("light search") << false << "search";
+        QTest::newRow("dark empty") << true << "empty";
+    }
+    void screenshots() {
+        QFETCH(bool, dark);
+        QFETCH(QString, what);
+        QVERIFY(load(dark, {420, 800}));
+        QCOMPARE(settleVoid(m_chat->start()).kind, Ending::ok);
+        QTRY_VERIFY(m_chat->connected());
+        if (what == "compose") {
+            m_host->click(m_host->find("newMessage"));
+            auto *sheet = m_host->find<QObject>("composeSheet");
+            QTRY_VERIFY(!sheet->property("model").value<ComposeModel *>()->loading());
+        } else if (what == "search") {
+            inbox()->onQueryChanged("pickup");
+            QTRY_VERIFY_WITH_TIMEOUT(!inbox()->shownHits().isEmpty(), 3000);
+            QMetaObject::invokeMethod(list(), "positionViewAtEnd");
+        } else {
+            inbox()->setFilter("mine");
+            inbox()->onQueryChanged("nobody-here");
+        }
+        QTest::qWait(300);
+        const QImage shot = m_host->grab();
+        QVERIFY(m_host->save(
+            shot, QStringLiteral("inbox-%1-%2-420x800.png").arg(what, dark ? "dark" : "light")));
+    }
+};
+
+QTEST_MAIN(ConversationListViewTest)
+#include "test_conversation_list_view.moc"

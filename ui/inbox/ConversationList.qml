@@ -1,0 +1,224 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Palvio
+
+// The inbox: header with greeting and search, the filter pills, one tile per conversation (built
+// only for the rows on screen), message hits from the service below them, and the empty states.
+Item {
+    id: screen
+    required property PalvioTheme theme
+    property ChatStore chat
+    property ApiClient api
+    // Opens a conversation by id; the shell decides whether the thread takes the window.
+    property var openConversation: null
+    readonly property InboxModel model: inbox
+
+    InboxModel {
+        id: inbox
+        chat: screen.chat
+        api: screen.api
+    }
+
+    function open(id) {
+        if (typeof screen.openConversation === "function")
+            screen.openConversation(id)
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        InboxHeader {
+            id: header
+            objectName: "inboxHeader"
+            Layout.fillWidth: true
+            z: 2
+            theme: screen.theme
+            model: inbox
+            onCompose: composeSheet.open()
+        }
+
+        Flickable {
+            objectName: "filterPills"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 50
+            contentWidth: pills.implicitWidth + 32
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            Row {
+                id: pills
+                x: 16
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+                FilterPill {
+                    objectName: "pill_all"
+                    theme: screen.theme
+                    label: "All"
+                    count: inbox.allCount
+                    selected: inbox.filter === "all"
+                    onTapped: inbox.filter = "all"
+                }
+                FilterPill {
+                    objectName: "pill_unread"
+                    theme: screen.theme
+                    label: "Unread"
+                    count: inbox.unreadTotal
+                    selected: inbox.filter === "unread"
+                    onTapped: inbox.filter = "unread"
+                }
+                FilterPill {
+                    objectName: "pill_mine"
+                    theme: screen.theme
+                    label: "Needs me"
+                    count: inbox.needsMeCount
+                    selected: inbox.filter === "mine"
+                    onTapped: inbox.filter = "mine"
+                }
+            }
+        }
+
+        Item {
+            id: area
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+
+            Column {
+                objectName: "inboxSkeletons"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                visible: inbox.loading
+                Repeater {
+                    model: 8
+                    SkeletonRow { width: parent.width; theme: screen.theme }
+                }
+            }
+
+            EmptyState {
+                objectName: "inboxEmpty"
+                anchors.centerIn: parent
+                width: parent.width
+                visible: !inbox.loading && !inbox.hasContent
+                theme: screen.theme
+                iconName: inbox.emptyIcon
+                title: inbox.emptyTitle
+                message: inbox.emptyMessage
+            }
+
+            ListView {
+                id: list
+                objectName: "conversationList"
+                anchors.fill: parent
+                anchors.leftMargin: 8
+                anchors.rightMargin: 8
+                visible: !inbox.loading && inbox.hasContent
+                model: inbox.conversations
+                reuseItems: true
+                cacheBuffer: 320
+                boundsBehavior: Flickable.DragOverBounds
+                ScrollBar.vertical: ScrollBar {}
+
+                // Pulled down past the top by more than this: reload.
+                readonly property real pullToRefresh: 72
+                onContentYChanged: inbox.scrolled = contentY - originY > 24
+                onDragEnded: if (contentY - originY < -pullToRefresh) inbox.refresh()
+
+                header: Item {
+                    width: ListView.view.width
+                    height: inbox.refreshing ? 40 : 4
+                    KitSpinner {
+                        anchors.centerIn: parent
+                        visible: inbox.refreshing
+                        implicitWidth: 20
+                        implicitHeight: 20
+                        color: screen.theme.primary
+                    }
+                }
+
+                delegate: ConversationTile {
+                    width: ListView.view.width
+                    theme: screen.theme
+                    onOpened: id => screen.open(id)
+                    onSwipedToEnd: id => plainNotice.show(inbox.swipeOpen(id))
+                    onSwipedToStart: id => plainNotice.show(inbox.swipeArchive(id))
+                }
+
+                footer: Column {
+                    width: ListView.view.width
+                    visible: inbox.shownHits.length > 0
+                    Text {
+                        objectName: "hitsHeading"
+                        visible: inbox.shownHits.length > 0
+                        leftPadding: 12
+                        topPadding: 16
+                        bottomPadding: 6
+                        text: "Found in messages".toUpperCase()
+                        color: screen.theme.inkSoft
+                        font.pointSize: screen.theme.points(11.5)
+                        font.weight: Font.Bold
+                        font.letterSpacing: 0.2
+                    }
+                    Repeater {
+                        model: inbox.shownHits
+                        HitTile {
+                            required property var modelData
+                            width: parent.width
+                            theme: screen.theme
+                            hitId: modelData.id
+                            title: modelData.title
+                            subtitle: modelData.subtitle
+                            onOpened: id => screen.open(id)
+                        }
+                    }
+                    Item { width: 1; height: 8 }
+                }
+            }
+        }
+
+        Rectangle {
+            objectName: "inboxFooter"
+            Layout.fillWidth: true
+            implicitHeight: 34
+            color: screen.theme.surface
+            Rectangle {
+                anchors.top: parent.top
+                width: parent.width
+                height: 1
+                color: screen.theme.alpha(screen.theme.outlineVariant, 0.7)
+            }
+            Row {
+                anchors.centerIn: parent
+                spacing: 6
+                KitIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "lock"
+                    size: 13
+                    color: screen.theme.inkSoft
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Your conversations are secure and encrypted"
+                    color: screen.theme.inkSoft
+                    font.pointSize: screen.theme.points(11.5)
+                }
+            }
+        }
+    }
+
+    PlainNotice {
+        id: plainNotice
+        objectName: "plainNotice"
+        theme: screen.theme
+    }
+
+    ComposeSheet {
+        id: composeSheet
+        objectName: "composeSheet"
+        theme: screen.theme
+        chat: screen.chat
+        api: screen.api
+        openConversation: id => screen.open(id)
+    }
+}

@@ -1,0 +1,204 @@
+import QtQuick
+import QtQuick.Layouts
+import Palvio
+
+// One conversation of the inbox: avatar with the WhatsApp mark, name and number, time, last
+// message, unread count and the "Needs reply" badge. Swiping towards the end opens (and so
+// reads) it; towards the start offers to archive; either way the tile springs back.
+Item {
+    id: tile
+    required property PalvioTheme theme
+    required property string conversationId
+    required property string title
+    required property string phoneText
+    required property string preview
+    required property bool previewRtl
+    required property string stamp
+    required property int unreadCount
+    required property string countText
+    required property bool botActive
+    required property bool selected
+    required property string name
+    signal opened(string conversationId)
+    signal swipedToEnd(string conversationId)
+    signal swipedToStart(string conversationId)
+
+    readonly property bool unread: unreadCount > 0
+    // How far a swipe must go before it counts.
+    readonly property real swipeThreshold: Math.min(120, width * 0.3)
+    readonly property bool rtl: Qt.application.layoutDirection === Qt.RightToLeft
+    // Positive towards the reading end.
+    property real swipe: 0
+
+    implicitHeight: panel.implicitHeight + 8
+    Accessible.role: Accessible.Button
+    Accessible.name: title + (unread ? ", " + unreadCount + " unread" : "") + ", " + preview
+    Accessible.onPressAction: opened(conversationId)
+
+    // What a swipe reveals underneath.
+    Rectangle {
+        anchors.fill: panel
+        anchors.margins: panel.margin
+        radius: 14
+        visible: tile.swipe !== 0
+        color: tile.swipe > 0 ? tile.theme.primary : "#FF8F00"
+        Row {
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.left: tile.swipe > 0 ? parent.left : undefined
+            anchors.right: tile.swipe < 0 ? parent.right : undefined
+            anchors.leftMargin: 20
+            anchors.rightMargin: 20
+            spacing: 8
+            KitIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: tile.swipe < 0 ? "archive" : tile.unread ? "mark_chat_read" : "markunread"
+                size: 20
+                color: "white"
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: tile.swipe < 0 ? "Archive" : tile.unread ? "Mark Read" : "Unread"
+                color: "white"
+                font.pointSize: tile.theme.points(13.5)
+                font.weight: Font.Bold
+            }
+        }
+    }
+
+    Panel {
+        id: panel
+        x: tile.rtl ? -tile.swipe : tile.swipe
+        width: tile.width
+        theme: tile.theme
+        margin: 4
+        padding: 12
+        selected: tile.selected || tile.unread
+        action: function() { tile.opened(tile.conversationId) }
+        Behavior on x {
+            enabled: !swipeDrag.active
+            NumberAnimation { duration: tile.theme.motion(180); easing.type: Easing.OutCubic }
+        }
+
+        RowLayout {
+            width: panel.width - 2 * panel.padding - 2 * panel.margin
+            spacing: 12
+
+            Avatar {
+                Layout.alignment: Qt.AlignTop
+                theme: tile.theme
+                name: tile.name
+                size: 46
+                badge: Component {
+                    Rectangle {
+                        width: 17
+                        height: 17
+                        radius: 8.5
+                        color: "#25D366"
+                        border.width: 2
+                        border.color: tile.theme.surface
+                        KitIcon {
+                            anchors.centerIn: parent
+                            name: "phone"
+                            size: 9
+                            color: "white"
+                        }
+                    }
+                }
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 3
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Text {
+                        objectName: "tileName"
+                        Layout.fillWidth: true
+                        textFormat: Text.StyledText
+                        text: "<b>" + tile.htmlEscape(tile.title) + "</b>"
+                              + (tile.phoneText.length > 0
+                                 ? "&nbsp;&nbsp;<font color=\"" + tile.theme.inkSoft
+                                   + "\" size=\"2\">\u202A" + tile.htmlEscape(tile.phoneText)
+                                   + "\u202C</font>"
+                                 : "")
+                        color: tile.theme.ink
+                        font.pointSize: tile.theme.points(15)
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                    Text {
+                        objectName: "tileStamp"
+                        text: tile.stamp
+                        color: tile.unread ? tile.theme.primary : tile.theme.inkSoft
+                        font.pointSize: tile.theme.points(12)
+                        font.weight: tile.unread ? Font.Bold : Font.Normal
+                    }
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Text {
+                        objectName: "tilePreview"
+                        Layout.fillWidth: true
+                        text: tile.preview
+                        color: tile.unread ? tile.theme.ink : tile.theme.inkSoft
+                        font.pointSize: tile.theme.points(13.5)
+                        font.weight: tile.unread ? Font.Medium : Font.Normal
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        horizontalAlignment: tile.previewRtl ? Text.AlignRight : Text.AlignLeft
+                        LayoutMirroring.enabled: tile.previewRtl
+                    }
+                    Rectangle {
+                        objectName: "tileCount"
+                        visible: tile.unread
+                        implicitWidth: Math.max(20, countLabel.implicitWidth + 10)
+                        implicitHeight: 20
+                        radius: 10
+                        color: tile.theme.primary
+                        Text {
+                            id: countLabel
+                            anchors.centerIn: parent
+                            text: tile.countText
+                            color: tile.theme.inkOnPrimary
+                            font.pointSize: tile.theme.points(11)
+                            font.weight: Font.Bold
+                        }
+                    }
+                }
+                StatusBadge {
+                    objectName: "needsReply"
+                    visible: !tile.botActive
+                    Layout.topMargin: 3
+                    theme: tile.theme
+                    label: "Needs reply"
+                    tone: "brand"
+                }
+            }
+        }
+    }
+
+    DragHandler {
+        id: swipeDrag
+        target: null
+        xAxis.enabled: true
+        yAxis.enabled: false
+        onTranslationChanged: tile.swipe = tile.rtl ? -translation.x : translation.x
+        onActiveChanged: {
+            if (active)
+                return
+            const distance = tile.swipe
+            // Whatever the swipe asked for, the tile stays in the list.
+            tile.swipe = 0
+            if (distance > tile.swipeThreshold)
+                tile.swipedToEnd(tile.conversationId)
+            else if (distance < -tile.swipeThreshold)
+                tile.swipedToStart(tile.conversationId)
+        }
+    }
+
+    function htmlEscape(text) {
+        return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+    }
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "ui/palvio_app_export.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace palvio {
+
+// Dates as the app shows them: US English, by CLDR skeleton ("jm", "E", "MMMd") or by a fixed
+// pattern ("d MMM"), in local time.
+class PALVIO_APP_EXPORT CldrDates {
+public:
+    static QString skeleton(const QDateTime &when, const QString &skeleton);
+    static QString pattern(const QDateTime &when, const QString &pattern);
+};
+
+} // namespace palvio

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/api/api_client.h"
+#include "ui/palvio_app_export.h"
+#include "ui/people/subscriber_list_model.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+#include <QtQml/qqml.h>
+
+namespace palvio {
+
+class ChatStore;
+
+// The "New message" sheet: the contacts, filtered by name or number, each with its existing
+// chat or marked "Template only". Picking one opens its chat, or says why it cannot.
+class PALVIO_APP_EXPORT ComposeModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject *chat READ chatObject WRITE setChat NOTIFY dependenciesChanged)
+    Q_PROPERTY(palvio::ApiClient *api READ api WRITE setApi NOTIFY dependenciesChanged)
+    Q_PROPERTY(palvio::SubscriberListModel *contacts READ contacts CONSTANT)
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+
+public:
+    explicit ComposeModel(QObject *parent = nullptr);
+    ~ComposeModel() override;
+
+    QObject *chatObject() const;
+    void setChat(QObject *chat);
+    ApiClient *api() const { return m_api; }
+    void setApi(ApiClient *api);
+    SubscriberListModel *contacts() { return &m_contacts; }
+    QString query() const { return m_query; }
+    void setQuery(const QString &query);
+    bool loading() const { return m_loading; }
+
+    // Loads the contacts; any failure leaves the list empty without a message.
+    Q_INVOKABLE void load();
+    QCoro::Task<> loadContacts();
+    // What picking row `row` does: {"conversationId": id} to open its chat, or
+    // {"notice": sentence} when there is none.
+    Q_INVOKABLE QVariantMap pick(int row) const;
+
+signals:
+    void dependenciesChanged();
+    void changed();
+
+private:
+    void indexChats();
+    QString chatFor(const QString &phone) const;
+
+    QPointer<ChatStore> m_chat;
+    QPointer<ApiClient> m_api;
+    SubscriberListModel m_contacts;
+    // The first conversation of each phone's digits, in the engine's order.
+    QHash<QString, QString> m_chatByDigits;
+    QString m_query;
+    bool m_loading = true;
+};
+
+} // namespace palvio

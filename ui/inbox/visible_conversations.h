@@ -1,0 +1,100 @@
+#pragma once
+
+#include "ui/inbox/inbox_rules.h"
+#include "ui/palvio_app_export.h"
+
+#include <QAbstractListModel>
+#include <QDateTime>
+#include <QPointer>
+#include <QSet>
+#include <functional>
+
+namespace palvio {
+
+class ConversationListModel;
+
+// The conversations the inbox shows: the chat engine's list through the filter and the query,
+// in the engine's order or the waiting order, with what a tile displays as roles. A keystroke
+// re-filters the whole list (one reset); a change of one conversation in the engine reaches the
+// view as a change, a move, an insertion or a removal of that row only.
+class PALVIO_APP_EXPORT VisibleConversations : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        NameRole,
+        CustomerPhoneRole,
+        UnreadCountRole,
+        BotActiveRole,
+        LastMessageAtRole,
+        // Ready for display.
+        TitleRole,     // the name, cleaned
+        PhoneTextRole, // the phone when it says more than the name, else ""
+        PreviewRole,   // the last message, or "No messages yet"
+        PreviewRtlRole,
+        StampRole,
+        CountTextRole,
+        SelectedRole, // the open conversation
+    };
+    Q_ENUM(Role)
+
+    using Clock = std::function<QDateTime()>;
+
+    explicit VisibleConversations(QObject *parent = nullptr);
+    ~VisibleConversations() override;
+
+    void setSource(ConversationListModel *source);
+    void setFilter(inbox::Filter filter);
+    void setQuery(const QString &query);
+    void setSort(inbox::Sort sort);
+    void setOpenId(const QString &id);
+    // The clock of the time stamps; the system's when not set.
+    void setClock(Clock clock);
+    // The stamps are redone, for example when a minute has passed.
+    void refreshStamps();
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    int count() const { return int(m_rows.size()); }
+    // Whether the conversation with this id is shown.
+    bool shows(const QString &id) const { return m_shownIds.contains(id); }
+    QString idAt(int row) const;
+    // Rows to show, in order, for the current source, filter, query and sort (the source's
+    // row numbers). Public so that its cost can be measured on its own.
+    QList<int> computeRows() const;
+
+signals:
+    void countChanged();
+
+private:
+    struct Keys {
+        QString name; // lower-cased
+        QString text; // lower-cased last message
+    };
+
+    void rebuildKeys();
+    void updateKeys(int first, int last);
+    // Replaces the shown rows, telling the view step by step when few rows differ, and with
+    // a reset otherwise.
+    void apply(QList<int> rows, const QSet<QString> &changedIds, bool reset);
+    void resetTo(QList<int> rows);
+    const Conversation &at(int row) const;
+
+    QPointer<ConversationListModel> m_source;
+    QList<Keys> m_keys;
+    QList<int> m_rows; // source rows, in display order
+    QList<QString> m_ids;
+    QSet<QString> m_shownIds;
+    inbox::Filter m_filter = inbox::Filter::all;
+    inbox::Sort m_sort = inbox::Sort::recent;
+    QString m_query;
+    QString m_queryLower;
+    QString m_openId;
+    Clock m_clock;
+};
+
+} // namespace palvio

@@ -1,0 +1,53 @@
+import QtQuick
+import Palvio
+
+// A round avatar: the picture when there is an address and it loads, the initials otherwise.
+// An optional badge sits over the lower right edge, 1 beyond the circle, unclipped.
+Item {
+    id: avatar
+    required property PalvioTheme theme
+    property string name
+    property string url
+    property real size: 40
+    // The service's address, for pictures given as paths on it.
+    property string serviceBaseUrl
+    property Component badge: null
+    readonly property string address: MediaRules.avatarAddress(url, serviceBaseUrl)
+    readonly property bool showsPicture: picture.status === "ready"
+
+    implicitWidth: size
+    implicitHeight: size
+    width: size
+    height: size
+    Accessible.role: Accessible.Graphic
+    Accessible.name: name
+
+    Rectangle {
+        anchors.fill: parent
+        radius: width / 2
+        color: avatar.theme.alpha(avatar.theme.primary, 0.12)
+    }
+    Text {
+        objectName: "avatarInitials"
+        anchors.centerIn: parent
+        visible: !avatar.showsPicture
+        text: MediaRules.initials(avatar.name)
+        color: avatar.theme.primary
+        font.pixelSize: Math.max(1, Math.round(0.34 * avatar.size))
+        font.weight: Font.Bold
+        font.letterSpacing: -0.2
+    }
+    RoundPicture {
+        id: picture
+        objectName: "avatarPicture"
+        anchors.fill: parent
+        visible: avatar.showsPicture
+        url: avatar.address
+    }
+    Loader {
+        x: avatar.size - width + 1
+        y: avatar.size - height + 1
+        active: avatar.badge !== null
+        sourceComponent: avatar.badge
+    }
+}
