@@ -26,6 +26,12 @@ public:
     // does not come up.
     bool start(const QStringList &extraArgs = {});
     void stop();
+    // Talks to a service some other program started (the run script's) on `port`; stop() leaves
+    // that one running.
+    void attach(int port) {
+        stop();
+        m_port = port;
+    }
     // Starts the service again on the same port with the same database: after stop() this ends
     // a simulated outage (connections are refused meanwhile).
     bool restart();
