@@ -14,6 +14,7 @@
 #include "ui/kit/app_fonts.h"
 #include "ui/media/media_network.h"
 #include "ui/root/app_platform.h"
+#include "ui/shell/shell_state.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -21,6 +22,11 @@
 #include <QWindow>
 
 namespace palvio {
+
+namespace {
+// The shell's first section lists the conversations.
+constexpr int kChatsSection = 0;
+} // namespace
 
 QUrl mainQmlUrl() {
     return QUrl(QStringLiteral("qrc:/qt/qml/Palvio/Main.qml"));
@@ -104,6 +110,13 @@ void InboxApp::openConversation(const QString &id) {
     auto *chat = qobject_cast<ChatStore *>(m_state->chat());
     if (!chat || chat->conversationModel()->indexOf(id) < 0)
         return;
+    // Through the shell when it is on screen, so that the Chats section shows the conversation
+    // (and, where the thread cannot sit beside the list, the thread itself).
+    if (auto *shell = m_window ? m_window->findChild<ShellState *>() : nullptr) {
+        shell->select(kChatsSection);
+        shell->openFromList(id);
+        return;
+    }
     chat->openConversation(id);
 }
 

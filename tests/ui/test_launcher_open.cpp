@@ -18,6 +18,7 @@
 #include "support/recording_notification_server.h"
 #include "support/settle.h"
 #include "ui/inbox_app.h"
+#include "ui/shell/shell_state.h"
 
 #include <QDBusConnection>
 #include <QGuiApplication>
@@ -115,8 +116,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_notifications.notifications().size(), 1, 10000);
         QCOMPARE(m_notifications.notifications().last().body, QString("Is pickup at 6?"));
 
+        // The staff member was looking at another section meanwhile.
+        ShellState *shell = nullptr;
+        QTRY_VERIFY((shell = m_window->findChild<ShellState *>()) != nullptr);
+        shell->select(2);
         openLatestFromElsewhere();
         QTRY_COMPARE_WITH_TIMEOUT(chat()->openIdText(), target.id, 10000);
+        QCOMPARE(shell->section(), 0);
+        QCOMPARE(shell->openName(), target.name);
     }
 
     void placeholdersOnlyBringTheWindowForward_data() {

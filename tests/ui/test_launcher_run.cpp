@@ -36,7 +36,7 @@ QString sourceDir() {
     return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath("../..");
 }
 
-// A shell line's output, waited for.
+// What a program prints, once it has ended.
 QString run(const QString &program, const QStringList &args, const QProcessEnvironment &env) {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -120,11 +120,15 @@ private slots:
         QVERIFY(runScript.waitForStarted(10000));
         const auto stopApp = qScopeGuard([&] {
             // Ending the program lets the script stop its service on the way out.
-            const QString app =
-                run("/usr/bin/pgrep",
-                    {"-P", QString::number(runScript.processId()), "-x", "palvio"}, env);
-            if (!app.isEmpty())
-                ::kill(app.toInt(), SIGTERM);
+            const QString script = QString::number(runScript.processId());
+            QFile children("/proc/" + script + "/task/" + script + "/children");
+            if (children.open(QIODevice::ReadOnly)) {
+                for (const QByteArray &pid : children.readAll().split(' ')) {
+                    QFile name("/proc/" + pid.trimmed() + "/comm");
+                    if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "palvio")
+                        ::kill(pid.trimmed().toInt(), SIGTERM);
+                }
+            }
             if (!runScript.waitForFinished(20000))
                 runScript.kill();
         });
