@@ -290,10 +290,10 @@ FocusScope {
         }
     }
     property Component contactsComponent: Component {
-        SectionPlaceholder {
+        PeopleScreen {
+            objectName: "peopleScreen"
             theme: shell.theme
-            title: "Contacts"
-            iconName: "people"
+            api: shell.api
         }
     }
 }

@@ -1,0 +1,202 @@
+// The contacts section rendered offscreen against a real stand-in service: its two tabs, the
+// label filter chip, the error state, and the subscriber editor opened, cancelled and saved.
+// PNGs go to $PALVIO_TEST_OUTPUT.
+
+#include "core/api/api_client.h"
+#include "screen_host.h"
+#include "support/dev_service.h"
+#include "support/memory_preferences.h"
+#include "support/memory_secret_store.h"
+#include "support/settle.h"
+#include "ui/people/people_model.h"
+#include "ui/people/subscriber_editor.h"
+
+#include <QTest>
+#include <functional>
+
+using namespace palvio;
+using namespace palvio::test;
+
+namespace {
+
+const QByteArray kHost = "import QtQuick\n"
+                         "import Palvio\n"
+                         "Window {\n"
+                         "    id: window\n"
+                         "    property bool dark\n"
+                         "    property ApiClient api\n"
+                         "    color: kit.background\n"
+                         "    PalvioTheme { id: kit; dark: window.dark; stillness: true }\n"
+                         "    PeopleScreen {\n"
+                         "        objectName: \"people\"\n"
+                         "        anchors.fill: parent\n"
+                         "        theme: kit\n"
+                         "        api: window.api\n"
+                         "    }\n"
+                         "    NoticeHost { theme: kit }\n"
+                         "}\n";
+
+QList<QQuickItem *> findAll(QQuickItem *root, const QString &name) {
+    QList<QQuickItem *> found;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        if (item->objectName() == name && item->isVisible())
+            found << item;
+        for (QQuickItem *child : item->childItems())
+            walk(child);
+    };
+    walk(root);
+    std::sort(found.begin(), found.end(), [](QQuickItem *a, QQuickItem *b) {
+        return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
+    });
+    return found;
+}
+
+} // namespace
+
+class PeopleViewTest : public QObject {
+    Q_OBJECT
+
+    DevService m_service;
+    MemoryPreferences m_prefs;
+    MemorySecretStore m_secrets;
+    std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<ScreenHost> m_host;
+
+    PeopleModel *people() const {
+        return m_host->find("people")->property("model").value<PeopleModel *>();
+    }
+    QObject *editorSheet() const { return m_host->find<QObject>("subscriberEditor"); }
+    SubscriberEditor *editor() const {
+        return editorSheet()->property("editor").value<SubscriberEditor *>();
+    }
+    QQuickItem *root() const { return m_host->window()->contentItem(); }
+    bool load(bool dark, QSize size) {
+        m_host = std::make_unique<ScreenHost>();
+        QQuickWindow *window = m_host->load(kHost, {{"dark", dark},
+                                                    {"width", size.width()},
+                                                    {"height", size.height()},
+                                                    {"api", QVariant::fromValue(m_api.get())}});
+        if (!window)
+            qWarning() << m_host->error();
+        return window && QTest::qWaitFor([&] { return !people()->loading(); });
+    }
+    QString shotName(const QString &what, bool dark, QSize size) const {
+        return QStringLiteral("people-%1-%2-%3x%4.png")
+            .arg(what, dark ? "dark" : "light")
+            .arg(size.width())
+            .arg(size.height());
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(m_service.start(), qPrintable(m_service.error()));
+        m_api = std::make_unique<ApiClient>(m_service.baseUrl(), m_prefs, m_secrets);
+        QCOMPARE(settleVoid(m_api->signIn("agent@palvio.test", DevService::password)).kind,
+                 Ending::ok);
+    }
+    void init() { m_service.reset(); }
+    void cleanup() { m_host.reset(); }
+
+    void labelThenChipKeepsQuery() {
+        QVERIFY(load(false, {420, 800}));
+        people()->setQuery("a");
+        people()->setTab(1);
+        QTRY_VERIFY(m_host->find("labelList")->isVisible());
+        // Tapping the first label card shows its contacts on the Subscribers tab.
+        const QList<QQuickItem *> details = findAll(root(), "labelDetail");
+        QVERIFY(!details.isEmpty());
+        m_host->click(details.first());
+        QTRY_COMPARE(people()->tab(), 0);
+        QCOMPARE(people()->labelFilter(), people()->labels().first().name);
+        QTRY_VERIFY(m_host->find("labelFilterChip")->isVisible());
+        QCOMPARE(people()->query(), QString("a"));
+        const int filtered = people()->visible()->count();
+        m_host->click(m_host->find("labelFilterChip")->findChild<QQuickItem *>("chipDelete"));
+        QTRY_COMPARE(people()->labelFilter(), QString());
+        QCOMPARE(people()->query(), QString("a"));
+        QVERIFY(people()->visible()->count() >= filtered);
+        QVERIFY(!m_host->find("labelFilterChip")->isVisible());
+    }
+
+    void failedLoadOffersTryAgain() {
+        m_service.fail("/api/subscribers", 500);
+        QVERIFY(load(false, {420, 800}));
+        QVERIFY(m_host->find("peopleError")->isVisible());
+        m_host->click(m_host->find("peopleError")->findChild<QQuickItem *>("emptyAction"));
+        QTRY_VERIFY(!people()->loading());
+        QVERIFY(!m_host->find("peopleError")->isVisible());
+        QTRY_VERIFY(m_host->find("contactList")->isVisible());
+    }
+
+    void editorCancelThenSave() {
+        QVERIFY(load(false, {1280, 800}));
+        const int loads = int(m_service.requests("/api/subscribers").size());
+        // Open on the first contact card, then close without saving: no reload.
+        m_host->click(findAll(root(), "contactName").first());
+        QTRY_VERIFY(editorSheet()->property("opened").toBool());
+        QVERIFY(!editor()->isNew());
+        QMetaObject::invokeMethod(editorSheet(), "close");
+        QTRY_VERIFY(!editorSheet()->property("opened").toBool());
+        QTest::qWait(100);
+        QCOMPARE(int(m_service.requests("/api/subscribers").size()), loads);
+
+        // "Add subscriber", typed through the fields; the save reloads behind placeholders.
+        QMetaObject::invokeMethod(m_host->find("people"), "edit", Q_ARG(QVariant, QVariant()));
+        QTRY_VERIFY(editorSheet()->property("opened").toBool());
+        QVERIFY(editor()->isNew());
+        QVERIFY(!m_host->find("saveButton")->isEnabled());
+        m_host->click(m_host->find("nameFieldInput"));
+        m_host->typeText("Noor Al Amri");
+        m_host->click(m_host->find("phoneFieldInput"));
+        m_host->typeText("+968 9444 1234");
+        QCOMPARE(editor()->cleanPhone(), QString("+96894441234"));
+        QTRY_VERIFY(m_host->find("saveButton")->isEnabled());
+        m_service.delay("/api/subscribers", 400);
+        m_host->click(m_host->find("saveButton"));
+        QTRY_VERIFY(!editorSheet()->property("opened").toBool());
+        QTRY_VERIFY(m_host->find("peopleSkeletons")->isVisible());
+        QTRY_VERIFY(!people()->loading());
+        QCOMPARE(int(m_service.requests("/api/subscribers").size()), loads + 1);
+        QVERIFY(std::any_of(people()->subscribers().begin(), people()->subscribers().end(),
+                            [](const Subscriber &s) { return s.name == "Noor Al Amri"; }));
+    }
+
+    void screenshots_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("light wide") << false << QSize(1280, 800);
+        QTest::newRow("dark wide") << true << QSize(1280, 800);
+        QTest::newRow("light narrow") << false << QSize(420, 800);
+        QTest::newRow("dark narrow") << true << QSize(420, 800);
+    }
+    void screenshots() {
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        QVERIFY(load(dark, size));
+        QVERIFY(m_host->save(m_host->grab(), shotName("contacts", dark, size)));
+        people()->setTab(1);
+        QTRY_VERIFY(m_host->find("labelList")->isVisible());
+        QVERIFY(m_host->save(m_host->grab(), shotName("labels", dark, size)));
+        people()->setTab(0);
+
+        // The editor on a contact with labels, and an empty one for a new contact.
+        const auto tagged =
+            std::find_if(people()->subscribers().begin(), people()->subscribers().end(),
+                         [](const Subscriber &s) { return s.tags.size() >= 2 && s.hasEmail(); });
+        QVERIFY(tagged != people()->subscribers().end());
+        QMetaObject::invokeMethod(m_host->find("people"), "edit",
+                                  Q_ARG(QVariant, QVariant::fromValue(*tagged)));
+        QTRY_VERIFY(editorSheet()->property("opened").toBool());
+        QTest::qWait(250);
+        QVERIFY(m_host->save(m_host->grab(), shotName("editor", dark, size)));
+        QMetaObject::invokeMethod(editorSheet(), "close");
+        QTRY_VERIFY(!editorSheet()->property("opened").toBool());
+        QMetaObject::invokeMethod(m_host->find("people"), "edit", Q_ARG(QVariant, QVariant()));
+        QTRY_VERIFY(editorSheet()->property("opened").toBool());
+        QTest::qWait(250);
+        QVERIFY(m_host->save(m_host->grab(), shotName("editor-new", dark, size)));
+    }
+};
+
+QTEST_MAIN(PeopleViewTest)
+#include "test_people_view.moc"

@@ -1,0 +1,287 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Palvio
+
+// The contacts section: the business's WhatsApp contacts with search and a label filter, and
+// the labels with their counts. Loads once when shown; the editor's save reloads it.
+Item {
+    id: screen
+    required property PalvioTheme theme
+    property ApiClient api
+    readonly property PeopleModel model: people
+
+    PeopleModel {
+        id: people
+        api: screen.api
+        Component.onCompleted: load()
+    }
+
+    function edit(subscriber) {
+        editor.edit(subscriber, people.labelNames)
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: screen.theme.background
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        FHeader {
+            objectName: "peopleHeader"
+            Layout.fillWidth: true
+            theme: screen.theme
+            title: "Contacts"
+            subtitle: people.subtitle
+            actionIcon: "person_add"
+            actionTooltip: "Add subscriber"
+            action: function() { screen.edit(null) }
+        }
+
+        TabBar {
+            id: tabs
+            objectName: "peopleTabs"
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            currentIndex: people.tab
+            onCurrentIndexChanged: people.tab = currentIndex
+            background: Rectangle {
+                color: "transparent"
+                Rectangle {
+                    anchors.bottom: parent.bottom
+                    width: parent.width
+                    height: 1
+                    color: screen.theme.outlineVariant
+                }
+            }
+            Repeater {
+                model: ["Subscribers", "Labels"]
+                TabButton {
+                    id: tab
+                    required property string modelData
+                    required property int index
+                    objectName: "tab_" + index
+                    text: modelData
+                    width: implicitWidth
+                    Accessible.name: modelData
+                    contentItem: Text {
+                        text: tab.text
+                        color: tab.checked ? screen.theme.ink : screen.theme.inkSoft
+                        font.pixelSize: 14
+                        font.weight: tab.checked ? Font.Bold : Font.Medium
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    background: Item {
+                        implicitHeight: 44
+                        Rectangle {
+                            anchors.bottom: parent.bottom
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            width: tab.contentItem.implicitWidth
+                            height: 3
+                            radius: 1.5
+                            visible: tab.checked
+                            color: screen.theme.primary
+                        }
+                    }
+                }
+            }
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            Column {
+                objectName: "peopleSkeletons"
+                anchors.fill: parent
+                anchors.margins: 16
+                visible: people.loading
+                Repeater {
+                    model: 6
+                    FSkeleton { width: parent.width; theme: screen.theme; blockHeight: 72 }
+                }
+            }
+
+            FEmpty {
+                objectName: "peopleError"
+                anchors.centerIn: parent
+                width: parent.width
+                visible: !people.loading && people.error.length > 0
+                theme: screen.theme
+                iconName: "cloud_off"
+                title: "Could not load contacts"
+                message: people.error
+                actionLabel: "Try again"
+                action: function() { people.load() }
+            }
+
+            StackLayout {
+                anchors.fill: parent
+                visible: !people.loading && people.error.length === 0
+                currentIndex: people.tab
+
+                // Subscribers
+                ColumnLayout {
+                    spacing: 8
+                    SearchField {
+                        objectName: "peopleSearch"
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 16
+                        Layout.rightMargin: 16
+                        Layout.topMargin: 12
+                        theme: screen.theme
+                        hint: "Name, number or email"
+                        text: people.query
+                        onEdited: text => people.query = text
+                    }
+                    Chip {
+                        objectName: "labelFilterChip"
+                        Layout.leftMargin: 16
+                        visible: people.labelFilter.length > 0
+                        theme: screen.theme
+                        label: people.labelFilter
+                        leadingIcon: "label"
+                        deletable: true
+                        onDeleted: people.labelFilter = ""
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 16
+                        Layout.rightMargin: 16
+                        Text {
+                            objectName: "countsLine"
+                            Layout.fillWidth: true
+                            text: people.countsLine
+                            color: screen.theme.inkSoft
+                            font.pointSize: screen.theme.points(12.5)
+                        }
+                        Text {
+                            objectName: "optedInLine"
+                            text: people.optedInLine
+                            color: screen.theme.inkSoft
+                            font.pointSize: screen.theme.points(12.5)
+                        }
+                    }
+                    Item {
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        FEmpty {
+                            objectName: "nobodyMatches"
+                            anchors.centerIn: parent
+                            width: parent.width
+                            visible: people.visible.count === 0
+                            theme: screen.theme
+                            iconName: "person_search"
+                            title: "Nobody matches"
+                            message: "Try a number, or part of a name."
+                        }
+                        ListView {
+                            id: contactList
+                            objectName: "contactList"
+                            anchors.fill: parent
+                            visible: people.visible.count > 0
+                            clip: true
+                            reuseItems: true
+                            model: people.visible
+                            spacing: 0
+                            boundsBehavior: Flickable.DragOverBounds
+                            onDragEnded: if (contentY - originY < -72) people.load()
+                            ScrollBar.vertical: ScrollBar {}
+                            delegate: ContactCard {
+                                width: ListView.view.width
+                                theme: screen.theme
+                                onTapped: subscriber => screen.edit(subscriber)
+                            }
+                        }
+                    }
+                }
+
+                // Labels
+                Item {
+                    FEmpty {
+                        objectName: "noLabels"
+                        anchors.centerIn: parent
+                        width: parent.width
+                        visible: people.labels.length === 0
+                        theme: screen.theme
+                        iconName: "label"
+                        title: "No labels yet"
+                        message: "Labels group contacts — VIP, repeat guest, awaiting documents. "
+                                 + "Add one to a contact and it appears here."
+                    }
+                    ListView {
+                        objectName: "labelList"
+                        anchors.fill: parent
+                        anchors.topMargin: 8
+                        visible: people.labels.length > 0
+                        clip: true
+                        model: people.labels
+                        boundsBehavior: Flickable.DragOverBounds
+                        onDragEnded: if (contentY - originY < -72) people.load()
+                        delegate: FCard {
+                            id: labelCard
+                            required property var modelData
+                            width: ListView.view.width
+                            theme: screen.theme
+                            margin: 4
+                            padding: 14
+                            accessibleName: modelData.name + ", " + modelData.detail
+                            action: function() { people.chooseLabel(labelCard.modelData.name) }
+                            RowLayout {
+                                width: labelCard.width - 2 * labelCard.padding - 2 * labelCard.margin
+                                spacing: 12
+                                Rectangle {
+                                    implicitWidth: 42
+                                    implicitHeight: 42
+                                    radius: 14
+                                    color: screen.theme.alpha(screen.theme.primary, 0.12)
+                                    KitIcon {
+                                        anchors.centerIn: parent
+                                        name: "label"
+                                        size: 20
+                                        color: screen.theme.primary
+                                    }
+                                }
+                                ColumnLayout {
+                                    Layout.fillWidth: true
+                                    spacing: 2
+                                    Text {
+                                        text: labelCard.modelData.name
+                                        color: screen.theme.ink
+                                        font.pointSize: screen.theme.points(14.5)
+                                        font.weight: Font.Bold
+                                    }
+                                    Text {
+                                        objectName: "labelDetail"
+                                        text: labelCard.modelData.detail
+                                        color: screen.theme.inkSoft
+                                        font.pointSize: screen.theme.points(12.5)
+                                    }
+                                }
+                                KitIcon {
+                                    name: "chevron_right"
+                                    size: 22
+                                    color: screen.theme.inkSoft
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    SubscriberEditorSheet {
+        id: editor
+        objectName: "subscriberEditor"
+        theme: screen.theme
+        api: screen.api
+        // Only a save reloads; cancelling or dragging away changes nothing.
+        onClosed: if (result === true) people.load()
+    }
+}
