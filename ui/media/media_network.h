@@ -21,7 +21,7 @@ class ApiClient;
 
 // What the media requests need to know of the session, readable from the threads that load
 // pictures: the service's address and the headers its requests carry.
-class MediaCredentials {
+class PALVIO_APP_EXPORT MediaCredentials {
 public:
     using Headers = QList<std::pair<QByteArray, QByteArray>>;
 
