@@ -1,0 +1,408 @@
+// Inbox benchmarks with 10,000 conversations from a real stand-in service, each measurement in
+// a child process of its own:
+//   - a keystroke in the search field: the local filter alone, and with the list on screen;
+//   - how many tiles the list builds for 10,000 rows;
+//   - frame times while the list scrolls, in a real X window (Xvfb, software renderer);
+//   - the resident size with the list shown, beside a bare Qt Quick window.
+//
+//   palvio-bench-inbox                          everything, a table on stdout
+//   palvio-bench-inbox filter|tiles|scroll|memory <base url>    one child
+//   palvio-bench-inbox bare                     the bare window's resident size (child)
+
+#include "core/api/api_client.h"
+#include "core/chat/chat_store.h"
+#include "support/dev_service.h"
+#include "support/memory_preferences.h"
+#include "support/memory_secret_store.h"
+#include "support/settle.h"
+#include "ui/inbox/inbox_model.h"
+#include "ui/inbox/visible_conversations.h"
+#include "ui/kit/app_fonts.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <sys/resource.h>
+
+using namespace palvio;
+using namespace palvio::test;
+
+namespace {
+
+constexpr int kConversations = 10000;
+
+const QByteArray kListHost = "import QtQuick\n"
+                             "import Palvio\n"
+                             "Window {\n"
+                             "    id: window\n"
+                             "    property ChatStore chat\n"
+                             "    property ApiClient api\n"
+                             "    width: 420; height: 800; visible: true\n"
+                             "    color: kit.background\n"
+                             "    PalvioTheme { id: kit; stillness: true }\n"
+                             "    ConversationList {\n"
+                             "        objectName: 'inbox'\n"
+                             "        anchors.fill: parent\n"
+                             "        theme: kit\n"
+                             "        chat: window.chat\n"
+                             "        api: window.api\n"
+                             "    }\n"
+                             "}\n";
+
+const QByteArray kBareHost = "import QtQuick\n"
+                             "Window { width: 420; height: 800; visible: true; color: 'white'\n"
+                             "    Text { anchors.centerIn: parent; text: 'bare' } }\n";
+
+double residentMiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+double peakMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+struct Stats {
+    double median = 0, p95 = 0, max = 0, mean = 0;
+    static Stats of(QList<double> values) {
+        Stats s;
+        if (values.isEmpty())
+            return s;
+        std::sort(values.begin(), values.end());
+        s.median = values.at(values.size() / 2);
+        s.p95 = values.at(qMin(values.size() - 1, qsizetype(values.size() * 0.95)));
+        s.max = values.last();
+        for (double v : values)
+            s.mean += v;
+        s.mean /= values.size();
+        return s;
+    }
+};
+
+// A signed-in engine holding the service's whole list, and a window showing it.
+struct Scene {
+    MemoryPreferences prefs;
+    MemorySecretStore secrets;
+    ApiClient api;
+    std::unique_ptr<ChatStore> chat;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+
+    explicit Scene(const QString &baseUrl)
+        : api(baseUrl, prefs, secrets) {}
+
+    bool loadList() {
+        if (settleVoid(api.signIn("owner@palvio.test", DevService::password)).kind != Ending::ok)
+            return false;
+        chat = std::make_unique<ChatStore>(api, nullptr, nullptr);
+        if (settleVoid(chat->loadConversations()).kind != Ending::ok)
+            return false;
+        return chat->conversations().size() == kConversations;
+    }
+    bool show(const QByteArray &qml, const QVariantMap &properties = {}) {
+        installAppFonts();
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData(qml, QUrl(QStringLiteral("qrc:/bench/Host.qml")));
+        window.reset(
+            qobject_cast<QQuickWindow *>(component.createWithInitialProperties(properties)));
+        if (!window) {
+            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+            return false;
+        }
+        return QTest::qWaitForWindowExposed(window.get());
+    }
+    bool showList() {
+        return show(kListHost, {{"chat", QVariant::fromValue(chat.get())},
+                                {"api", QVariant::fromValue(&api)}});
+    }
+    InboxModel *inbox() const {
+        return window->findChild<QObject *>("inbox")->property("model").value<InboxModel *>();
+    }
+    // Waits until a frame has been drawn after now; gives the milliseconds waited.
+    double nextFrame() {
+        QElapsedTimer timer;
+        timer.start();
+        bool swapped = false;
+        auto connection = QObject::connect(window.get(), &QQuickWindow::frameSwapped,
+                                           [&swapped] { swapped = true; });
+        window->requestUpdate();
+        const bool drawn = QTest::qWaitFor([&] { return swapped; }, 2000);
+        Q_UNUSED(drawn)
+        QObject::disconnect(connection);
+        return double(timer.nsecsElapsed()) / 1e6;
+    }
+};
+
+int countItems(QQuickItem *root, const QString &name) {
+    int n = root->objectName() == name ? 1 : 0;
+    for (QQuickItem *child : root->childItems())
+        n += countItems(child, name);
+    return n;
+}
+
+// What a staff member types: a name, a number, a word of a message; then deletes it.
+const QStringList kTyped{QStringLiteral("mary ann"), QStringLiteral("+96891"),
+                         QStringLiteral("pickup"), QStringLiteral("salim")};
+
+int filterChild(const QString &baseUrl) {
+    Scene scene(baseUrl);
+    if (!scene.loadList())
+        return 2;
+    // The local filter alone, on the model the list view reads.
+    VisibleConversations visible;
+    visible.setSource(scene.chat->conversationModel());
+    QList<double> modelOnly;
+    for (int round = 0; round < 5; ++round) {
+        for (const QString &word : kTyped) {
+            for (int n = 1; n <= word.size(); ++n) {
+                QElapsedTimer t;
+                t.start();
+                visible.setQuery(word.left(n));
+                modelOnly << double(t.nsecsElapsed()) / 1e6;
+            }
+            for (int n = word.size() - 1; n >= 0; --n) {
+                QElapsedTimer t;
+                t.start();
+                visible.setQuery(word.left(n));
+                modelOnly << double(t.nsecsElapsed()) / 1e6;
+            }
+        }
+    }
+    // With the list on screen: the keystroke (filter, model signals, the view's rebuild of the
+    // rows on screen) and the wait for the next frame.
+    if (!scene.showList())
+        return 3;
+    InboxModel *inbox = scene.inbox();
+    scene.nextFrame();
+    QList<double> withView;
+    QList<double> toFrame;
+    for (int round = 0; round < 3; ++round) {
+        for (const QString &word : kTyped) {
+            for (int n = 1; n <= word.size() * 2; ++n) {
+                const QString text =
+                    n <= word.size() ? word.left(n) : word.left(2 * word.size() - n);
+                QElapsedTimer t;
+                t.start();
+                inbox->onQueryChanged(text);
+                withView << double(t.nsecsElapsed()) / 1e6;
+                toFrame << withView.last() + scene.nextFrame();
+            }
+        }
+    }
+    const Stats a = Stats::of(modelOnly);
+    const Stats b = Stats::of(withView);
+    const Stats c = Stats::of(toFrame);
+    std::printf("%lld %.3f %.3f %.3f %lld %.3f %.3f %.3f %.3f %.3f %.3f\n",
+                qint64(modelOnly.size()), a.median, a.p95, a.max, qint64(withView.size()), b.median,
+                b.p95, b.max, c.median, c.p95, c.max);
+    return 0;
+}
+
+int tilesChild(const QString &baseUrl) {
+    Scene scene(baseUrl);
+    if (!scene.loadList() || !scene.showList())
+        return 2;
+    scene.nextFrame();
+    QQuickItem *list = scene.window->findChild<QQuickItem *>("conversationList");
+    const int rows = scene.inbox()->conversations()->count();
+    const int built = countItems(list, QStringLiteral("tileName"));
+    // Scrolled to the middle and to the end, the number stays bounded.
+    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, rows / 2),
+                              Q_ARG(int, 0 /* ListView.Beginning */));
+    scene.nextFrame();
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    scene.nextFrame();
+    const int afterScroll = countItems(list, QStringLiteral("tileName"));
+    std::printf("%d %d %d\n", rows, built, afterScroll);
+    return 0;
+}
+
+int scrollChild(const QString &baseUrl) {
+    Scene scene(baseUrl);
+    if (!scene.loadList() || !scene.showList())
+        return 2;
+    scene.nextFrame();
+    QQuickItem *list = scene.window->findChild<QQuickItem *>("conversationList");
+    QList<double> frames;
+    QElapsedTimer clock;
+    qint64 last = -1;
+    QObject::connect(scene.window.get(), &QQuickWindow::frameSwapped, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (last >= 0)
+            frames << double(now - last) / 1e6;
+        last = now;
+    });
+    // A steady scroll of 2,400 logical pixels a second for four seconds, driven by the
+    // window's own animation clock.
+    clock.start();
+    const double speed = 2.4; // px per ms
+    QElapsedTimer run;
+    run.start();
+    QMetaObject::Connection step =
+        QObject::connect(scene.window.get(), &QQuickWindow::afterAnimating, [&] {
+            list->setProperty("contentY", speed * double(run.elapsed()));
+            scene.window->requestUpdate();
+        });
+    scene.window->requestUpdate();
+    QTest::qWait(4000);
+    QObject::disconnect(step);
+    const double distance = list->property("contentY").toDouble();
+    const Stats s = Stats::of(frames);
+    const auto over =
+        std::count_if(frames.begin(), frames.end(), [](double f) { return f > 16.7; });
+    std::printf("%lld %.2f %.2f %.2f %.2f %lld %.0f\n", qint64(frames.size()), s.mean, s.median,
+                s.p95, s.max, qint64(over), distance);
+    return 0;
+}
+
+int memoryChild(const QString &baseUrl) {
+    Scene scene(baseUrl);
+    if (!scene.loadList() || !scene.showList())
+        return 2;
+    for (int i = 0; i < 5; ++i)
+        scene.nextFrame();
+    std::printf("%.1f %.1f\n", residentMiB(), peakMiB());
+    return 0;
+}
+
+int bareChild() {
+    Scene scene(QString{});
+    if (!scene.show(kBareHost))
+        return 2;
+    for (int i = 0; i < 5; ++i)
+        scene.nextFrame();
+    std::printf("%.1f %.1f\n", residentMiB(), peakMiB());
+    return 0;
+}
+
+QStringList runChild(const QStringList &args, const QProcessEnvironment &env) {
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), args);
+    child.waitForFinished(600000);
+    if (child.exitCode() != 0) {
+        std::fprintf(stderr, "child %s failed (%d)\n", qPrintable(args.join(' ')),
+                     child.exitCode());
+        return {};
+    }
+    return QString::fromUtf8(child.readAllStandardOutput())
+        .simplified()
+        .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// An X server of its own for the scroll run; none when Xvfb is missing.
+std::unique_ptr<QProcess> startXvfb(QString &display) {
+    auto xvfb = std::make_unique<QProcess>();
+    xvfb->start(QStringLiteral("Xvfb"),
+                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                 QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                 QStringLiteral("tcp")});
+    if (!xvfb->waitForStarted(5000) || !xvfb->waitForReadyRead(10000))
+        return nullptr;
+    display = QStringLiteral(":") + QString::fromLatin1(xvfb->readLine().trimmed());
+    return xvfb;
+}
+
+int parent() {
+    DevService service;
+    const QStringList seed{
+        "--workspaces", "1",    "--conversations", QString::number(kConversations),
+        "--customers",  "5000", "--messages",      "2"};
+    if (!service.start(seed)) {
+        std::fprintf(stderr, "service: %s\n", qPrintable(service.error()));
+        return 1;
+    }
+    const QString base = service.baseUrl();
+    QProcessEnvironment offscreen = QProcessEnvironment::systemEnvironment();
+    offscreen.insert("QT_QPA_PLATFORM", "offscreen");
+    offscreen.insert("QT_QUICK_BACKEND", "software");
+
+    std::printf("Inbox with %d conversations (stand-in service on loopback)\n\n", kConversations);
+    const QStringList f = runChild({"filter", base}, offscreen);
+    if (f.size() == 11) {
+        std::printf("Keystroke in the search field, local filter only (%s keystrokes):\n"
+                    "  median %s ms, p95 %s ms, max %s ms\n",
+                    qPrintable(f[0]), qPrintable(f[1]), qPrintable(f[2]), qPrintable(f[3]));
+        std::printf("Keystroke with the list on screen (%s keystrokes):\n"
+                    "  filter + view update: median %s ms, p95 %s ms, max %s ms\n"
+                    "  until the next frame is drawn: median %s ms, p95 %s ms, max %s ms\n\n",
+                    qPrintable(f[4]), qPrintable(f[5]), qPrintable(f[6]), qPrintable(f[7]),
+                    qPrintable(f[8]), qPrintable(f[9]), qPrintable(f[10]));
+    }
+    const QStringList t = runChild({"tiles", base}, offscreen);
+    if (t.size() == 3)
+        std::printf("Tiles built for %s rows in a 420x800 window: %s at the top, %s after "
+                    "jumping to the middle and the end\n\n",
+                    qPrintable(t[0]), qPrintable(t[1]), qPrintable(t[2]));
+
+    QString display;
+    std::unique_ptr<QProcess> xvfb = startXvfb(display);
+    if (xvfb) {
+        QProcessEnvironment x = QProcessEnvironment::systemEnvironment();
+        x.insert("QT_QPA_PLATFORM", "xcb");
+        x.insert("QT_QUICK_BACKEND", "software");
+        x.insert("DISPLAY", display);
+        const QStringList s = runChild({"scroll", base}, x);
+        if (s.size() == 7)
+            std::printf("Scrolling at 2400 px/s for 4 s under Xvfb, software renderer:\n"
+                        "  %s frames, frame time mean %s ms, median %s ms, p95 %s ms, max %s ms; "
+                        "%s frames over 16.7 ms; %s px scrolled\n\n",
+                        qPrintable(s[0]), qPrintable(s[1]), qPrintable(s[2]), qPrintable(s[3]),
+                        qPrintable(s[4]), qPrintable(s[5]), qPrintable(s[6]));
+        xvfb->terminate();
+        xvfb->waitForFinished(5000);
+    } else {
+        std::printf("Scrolling: Xvfb did not start; not measured\n\n");
+    }
+
+    const QStringList m = runChild({"memory", base}, offscreen);
+    const QStringList b = runChild({"bare"}, offscreen);
+    if (m.size() == 2 && b.size() == 2)
+        std::printf("Resident size (offscreen, software renderer):\n"
+                    "  bare Qt Quick window: %s MiB (peak %s MiB)\n"
+                    "  inbox with %d conversations listed: %s MiB (peak %s MiB)\n",
+                    qPrintable(b[0]), qPrintable(b[1]), kConversations, qPrintable(m[0]),
+                    qPrintable(m[1]));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    // The parent only coordinates; each child is told where to draw.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+        return parent();
+    const QString mode = args.first();
+    if (mode == "bare")
+        return bareChild();
+    if (args.size() < 2)
+        return 1;
+    const QHash<QString, std::function<int(const QString &)>> modes{{"filter", filterChild},
+                                                                    {"tiles", tilesChild},
+                                                                    {"scroll", scrollChild},
+                                                                    {"memory", memoryChild}};
+    return modes.contains(mode) ? modes.value(mode)(args.at(1)) : 1;
+}
