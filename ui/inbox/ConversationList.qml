@@ -20,6 +20,12 @@ Item {
         api: screen.api
     }
 
+    // A new search or filter starts from the top of the list.
+    Connections {
+        target: inbox.conversations
+        function onRefiltered() { list.positionViewAtBeginning() }
+    }
+
     function open(id) {
         if (typeof screen.openConversation === "function")
             screen.openConversation(id)

@@ -22,8 +22,8 @@ InboxModel::InboxModel(QObject *parent)
     // Which hits are shown depends on which tiles are.
     connect(&m_visible, &VisibleConversations::countChanged, this, &InboxModel::hitsChanged);
     connect(&m_visible, &VisibleConversations::countChanged, this, &InboxModel::changed);
-    connect(&m_visible, &QAbstractItemModel::modelReset, this, &InboxModel::hitsChanged);
-    connect(&m_visible, &QAbstractItemModel::modelReset, this, &InboxModel::changed);
+    connect(&m_visible, &VisibleConversations::refiltered, this, &InboxModel::hitsChanged);
+    connect(&m_visible, &VisibleConversations::refiltered, this, &InboxModel::changed);
 }
 
 InboxModel::~InboxModel() {

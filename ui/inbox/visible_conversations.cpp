@@ -172,17 +172,38 @@ QList<int> VisibleConversations::computeRows() const {
 }
 
 void VisibleConversations::resetTo(QList<int> rows) {
+    // Told as "the rows on top changed, the tail grew or shrank" rather than as a reset: a view
+    // then refreshes the tiles it already has instead of building them again, which is most of
+    // the cost of a keystroke.
     const int before = count();
-    beginResetModel();
-    m_rows = std::move(rows);
-    m_ids.clear();
-    m_ids.reserve(m_rows.size());
-    for (const int r : std::as_const(m_rows))
-        m_ids.append(at(r).id);
-    m_shownIds = QSet<QString>(m_ids.cbegin(), m_ids.cend());
-    endResetModel();
+    const int after = int(rows.size());
+    QList<QString> ids;
+    ids.reserve(after);
+    for (const int r : std::as_const(rows))
+        ids.append(at(r).id);
+    if (after < before) {
+        beginRemoveRows({}, after, before - 1);
+        m_rows.resize(after);
+        m_ids.resize(after);
+        endRemoveRows();
+    }
+    const int kept = qMin(before, after);
+    for (int i = 0; i < kept; ++i) {
+        m_rows[i] = rows.at(i);
+        m_ids[i] = ids.at(i);
+    }
+    if (kept > 0)
+        emit dataChanged(index(0), index(kept - 1));
+    if (after > before) {
+        beginInsertRows({}, before, after - 1);
+        m_rows = std::move(rows);
+        m_ids = std::move(ids);
+        endInsertRows();
+    }
+    m_shownIds.reset();
     if (count() != before)
         emit countChanged();
+    emit refiltered();
 }
 
 void VisibleConversations::apply(QList<int> rows, const QSet<QString> &changedIds, bool reset) {
@@ -254,7 +275,7 @@ void VisibleConversations::apply(QList<int> rows, const QSet<QString> &changedId
             told.insert(id); // a new row is read whole
         }
     }
-    m_shownIds = wanted;
+    m_shownIds.reset();
     for (const QString &id : changedIds) {
         if (told.contains(id))
             continue;
@@ -268,6 +289,12 @@ void VisibleConversations::apply(QList<int> rows, const QSet<QString> &changedId
 
 int VisibleConversations::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : count();
+}
+
+bool VisibleConversations::shows(const QString &id) const {
+    if (!m_shownIds)
+        m_shownIds = QSet<QString>(m_ids.cbegin(), m_ids.cend());
+    return m_shownIds->contains(id);
 }
 
 QString VisibleConversations::idAt(int row) const {

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QSet>
 #include <functional>
+#include <optional>
 
 namespace palvio {
 
@@ -15,8 +16,9 @@ class ConversationListModel;
 
 // The conversations the inbox shows: the chat engine's list through the filter and the query,
 // in the engine's order or the waiting order, with what a tile displays as roles. A keystroke
-// re-filters the whole list (one reset); a change of one conversation in the engine reaches the
-// view as a change, a move, an insertion or a removal of that row only.
+// re-filters the whole list (told as changed rows plus one insertion or removal at the end); a
+// change of one conversation in the engine reaches the view as a change, a move, an insertion
+// or a removal of that row only.
 class PALVIO_APP_EXPORT VisibleConversations : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
@@ -61,7 +63,7 @@ public:
 
     int count() const { return int(m_rows.size()); }
     // Whether the conversation with this id is shown.
-    bool shows(const QString &id) const { return m_shownIds.contains(id); }
+    bool shows(const QString &id) const;
     QString idAt(int row) const;
     // Rows to show, in order, for the current source, filter, query and sort (the source's
     // row numbers). Public so that its cost can be measured on its own.
@@ -69,6 +71,8 @@ public:
 
 signals:
     void countChanged();
+    // The shown rows were replaced wholesale (a keystroke, a filter, the sort).
+    void refiltered();
 
 private:
     struct Keys {
@@ -78,8 +82,8 @@ private:
 
     void rebuildKeys();
     void updateKeys(int first, int last);
-    // Replaces the shown rows, telling the view step by step when few rows differ, and with
-    // a reset otherwise.
+    // Replaces the shown rows, telling the view step by step when few rows differ, and
+    // wholesale otherwise.
     void apply(QList<int> rows, const QSet<QString> &changedIds, bool reset);
     void resetTo(QList<int> rows);
     const Conversation &at(int row) const;
@@ -88,7 +92,9 @@ private:
     QList<Keys> m_keys;
     QList<int> m_rows; // source rows, in display order
     QList<QString> m_ids;
-    QSet<QString> m_shownIds;
+    // Built when first asked for after a change: a keystroke should not pay for hashing every
+    // shown id.
+    mutable std::optional<QSet<QString>> m_shownIds;
     inbox::Filter m_filter = inbox::Filter::all;
     inbox::Sort m_sort = inbox::Sort::recent;
     QString m_query;
