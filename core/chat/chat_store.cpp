@@ -31,7 +31,7 @@ ChatStore::ChatStore(ApiClient &api, CallService *calls, Notifier *notifier, Opt
     m_typingTimer.setSingleShot(true);
     connect(&m_typingTimer, &QTimer::timeout, this, [this] {
         m_typing = false;
-        notify();
+        notify(TypingChange);
     });
 }
 
@@ -42,10 +42,31 @@ ChatStore::~ChatStore()
         m_connection->close();
 }
 
-void ChatStore::notify()
+void ChatStore::notify(unsigned what)
 {
-    if (!m_disposed)
-        emit changed();
+    if (m_disposed)
+        return;
+    if (what & TotalsChange) {
+        const int total = totalUnread();
+        if (total == m_lastTotal)
+            what &= ~unsigned(TotalsChange);
+        m_lastTotal = total;
+    }
+    if (what == 0)
+        return;
+    if (what & LoadingChange)
+        emit loadingChanged();
+    if (what & ThreadChange)
+        emit threadChanged();
+    if (what & TypingChange)
+        emit typingChanged();
+    if (what & ConnectionChange)
+        emit connectionChanged();
+    if (what & TotalsChange)
+        emit totalsChanged();
+    if (what & SendingChange)
+        emit sendingChanged();
+    emit changed();
 }
 
 void ChatStore::startDetached(QCoro::Task<> task)
@@ -81,8 +102,12 @@ std::optional<Conversation> ChatStore::openConversation() const
 
 void ChatStore::updateBadge()
 {
-    if (m_notifier && !m_disposed)
-        m_notifier->badge(totalUnread());
+    // The launcher is told only when the count changes.
+    const int total = totalUnread();
+    if (m_notifier && !m_disposed && total != m_lastBadge) {
+        m_lastBadge = total;
+        m_notifier->badge(total);
+    }
 }
 
 void ChatStore::setConversations(QList<Conversation> list)
@@ -117,11 +142,11 @@ QCoro::Task<> ChatStore::loadConversations()
         if (!cached.isEmpty() && conversations().isEmpty()) {
             setConversations(cached);
             updateBadge();
-            notify();
+            notify(LoadingChange|TotalsChange);
         }
     }
     m_loading = conversations().isEmpty();
-    notify();
+    notify(LoadingChange);
 
     bool expired = false;
     try {
@@ -139,7 +164,7 @@ QCoro::Task<> ChatStore::loadConversations()
         co_return;
     m_loading = false;
     updateBadge();
-    notify();
+    notify(LoadingChange|TotalsChange);
     if (expired)
         throw SessionExpired();
 }
@@ -148,7 +173,7 @@ QCoro::Task<> ChatStore::refreshAll()
 {
     setConversations({});
     m_messages.clear();
-    notify();
+    notify(ThreadChange|LoadingChange|TotalsChange);
     co_await loadConversations();
 }
 
@@ -161,7 +186,7 @@ QCoro::Task<> ChatStore::open(QString id)
     m_typing = false;
     m_typingTimer.stop();
     m_loadingThread = true;
-    notify();
+    notify(ThreadChange|TypingChange);
 
     QList<QueuedMessage> queued;
     if (const std::shared_ptr<LocalStore> store = m_api.storeHandle())
@@ -175,7 +200,7 @@ QCoro::Task<> ChatStore::open(QString id)
     if (cached && m_openId == id) {
         applyDetail(*cached, queued);
         m_loadingThread = false;
-        notify();
+        notify(ThreadChange);
     }
 
     bool expired = false;
@@ -204,7 +229,7 @@ QCoro::Task<> ChatStore::open(QString id)
     // A late answer for a conversation that is no longer open leaves the open one's flag alone.
     if (m_openId == id)
         m_loadingThread = false;
-    notify();
+    notify(ThreadChange|TotalsChange);
     if (expired)
         throw SessionExpired();
 }
@@ -228,12 +253,12 @@ QCoro::Task<> ChatStore::toggleTranslation(QString id)
         plain.translation.reset();
         next[at] = plain;
         m_messages = next;
-        notify();
+        notify(ThreadChange);
         co_return;
     }
     const QString content = m_messages.at(at).content;
     m_translating.insert(id);
-    notify();
+    notify(ThreadChange);
     try {
         const QString text = co_await m_api.translate(id, content);
         if (!self)
@@ -251,7 +276,7 @@ QCoro::Task<> ChatStore::toggleTranslation(QString id)
     if (!self)
         co_return;
     m_translating.remove(id);
-    notify();
+    notify(ThreadChange);
 }
 
 void ChatStore::openConversation(const QString &id)

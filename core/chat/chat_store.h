@@ -36,15 +36,15 @@ struct ChatOptions {
 class ChatStore : public SessionChat {
     Q_OBJECT
     Q_PROPERTY(palvio::ConversationListModel *conversationModel READ conversationModel CONSTANT)
-    Q_PROPERTY(QString openId READ openIdText NOTIFY changed)
-    Q_PROPERTY(bool sessionOpen READ sessionOpen NOTIFY changed)
-    Q_PROPERTY(int hoursLeft READ hoursLeft NOTIFY changed)
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(bool loadingThread READ loadingThread NOTIFY changed)
-    Q_PROPERTY(bool sending READ sending NOTIFY changed)
-    Q_PROPERTY(bool connected READ connected NOTIFY changed)
-    Q_PROPERTY(bool typing READ typing NOTIFY changed)
-    Q_PROPERTY(int totalUnread READ totalUnread NOTIFY changed)
+    Q_PROPERTY(QString openId READ openIdText NOTIFY threadChanged)
+    Q_PROPERTY(bool sessionOpen READ sessionOpen NOTIFY threadChanged)
+    Q_PROPERTY(int hoursLeft READ hoursLeft NOTIFY threadChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(bool loadingThread READ loadingThread NOTIFY threadChanged)
+    Q_PROPERTY(bool sending READ sending NOTIFY sendingChanged)
+    Q_PROPERTY(bool connected READ connected NOTIFY connectionChanged)
+    Q_PROPERTY(bool typing READ typing NOTIFY typingChanged)
+    Q_PROPERTY(int totalUnread READ totalUnread NOTIFY totalsChanged)
 
 public:
     using ConnectionFactory = ChatOptions::ConnectionFactory;
@@ -105,7 +105,27 @@ public:
 
     void dispose() override;
 
+    // What a change touched; each kind has its own signal so a screen listens only to what it
+    // shows (a typing pulse must not rebuild the conversation list).
+    enum Change : unsigned {
+        LoadingChange = 1u << 0,
+        ThreadChange = 1u << 1,
+        TypingChange = 1u << 2,
+        ConnectionChange = 1u << 3,
+        TotalsChange = 1u << 4,
+        SendingChange = 1u << 5,
+    };
+
 signals:
+    // The list's rows change through `conversationModel`; these are the engine's other states.
+    void loadingChanged();
+    void threadChanged();
+    void typingChanged();
+    void connectionChanged();
+    // The total unread count changed.
+    void totalsChanged();
+    void sendingChanged();
+    // Any of the above (for listeners that show everything at once).
     void changed();
 
 private:
@@ -120,7 +140,7 @@ private:
     // Moves the changed row to its place by last message time, newest first.
     void resort(int changedRow);
     void updateBadge();
-    void notify();
+    void notify(unsigned what);
     void startDetached(QCoro::Task<> task);
 
     ApiClient &m_api;
@@ -147,6 +167,8 @@ private:
     QTimer m_typingTimer;
     std::unique_ptr<IoConnection> m_connection;
     bool m_disposed = false;
+    int m_lastTotal = 0;
+    int m_lastBadge = -1;
 };
 
 } // namespace palvio

@@ -54,7 +54,7 @@ void ChatStore::onConnected(bool connected)
         startDetached(loadConversations());
         startDetached(flushOutbox());
     }
-    notify();
+    notify(ConnectionChange);
 }
 
 void ChatStore::onEvent(const RealtimeEvent &event)
@@ -118,7 +118,7 @@ void ChatStore::onMessage(const RealtimeEvent &event)
             store->m_messages = detail.messages;
             store->m_sessionOpen = detail.sessionOpen;
             store->m_hoursLeft = detail.hoursLeft;
-            store->notify();
+            store->notify(ThreadChange);
         };
         startDetached(refresh(self, &m_api, openedId));
     }
@@ -150,7 +150,7 @@ void ChatStore::onMessage(const RealtimeEvent &event)
         m_notifier->show(title, preview, id.value_or(QStringLiteral("msg")));
     }
     updateBadge();
-    notify();
+    notify(ThreadChange|TypingChange|TotalsChange);
 }
 
 void ChatStore::resort(int changedRow)
@@ -208,7 +208,7 @@ void ChatStore::onTyping(const RealtimeEvent &event)
     if (!m_openId || event.conversationId() != m_openId)
         return;
     m_typing = true;
-    notify();
+    notify(TypingChange);
     m_typingTimer.start(m_options.typingTimeout);
 }
 

@@ -61,7 +61,7 @@ QCoro::Task<> ChatStore::send(QString text)
         QList<Message> next = m_messages;
         next.append(Message::queued(localId, text, createdAt));
         m_messages = next;
-        notify();
+        notify(ThreadChange);
     }
     co_await flushOutbox();
 }
@@ -76,7 +76,7 @@ QCoro::Task<> ChatStore::sendDirect(QString id, QString text)
         m_messages = next;
     }
     m_sending = true;
-    notify();
+    notify(ThreadChange|SendingChange);
     try {
         co_await m_api.send(id, text);
         const ConversationDetail detail = co_await m_api.conversationDetail(id);
@@ -95,7 +95,7 @@ QCoro::Task<> ChatStore::sendDirect(QString id, QString text)
     if (!self)
         co_return;
     m_sending = false;
-    notify();
+    notify(ThreadChange|SendingChange);
 }
 
 QCoro::Task<> ChatStore::flushOutbox()
@@ -106,7 +106,7 @@ QCoro::Task<> ChatStore::flushOutbox()
     QPointer<ChatStore> self(this);
     m_flushing = true;
     m_sending = true;
-    notify();
+    notify(ThreadChange|SendingChange);
 
     bool expired = false;
     try {
@@ -134,7 +134,7 @@ QCoro::Task<> ChatStore::flushOutbox()
             // Refused by the service: given up, and shown as failed until the thread reloads.
             if (outcome == Outcome::refused && self) {
                 markFailed(row.id);
-                notify();
+                notify(ThreadChange);
             }
             if (!self)
                 co_return;
@@ -161,7 +161,7 @@ QCoro::Task<> ChatStore::flushOutbox()
         co_return;
     m_flushing = false;
     m_sending = false;
-    notify();
+    notify(ThreadChange|SendingChange);
     if (expired)
         throw SessionExpired();
 }
@@ -173,7 +173,7 @@ QCoro::Task<> ChatStore::sendWithoutOutbox(std::function<QCoro::Task<>(QString)>
     QPointer<ChatStore> self(this);
     const QString id = *m_openId;
     m_sending = true;
-    notify();
+    notify(ThreadChange|SendingChange);
     std::exception_ptr failure;
     try {
         co_await operation(id);
@@ -192,7 +192,7 @@ QCoro::Task<> ChatStore::sendWithoutOutbox(std::function<QCoro::Task<>(QString)>
     if (!self)
         co_return;
     m_sending = false;
-    notify();
+    notify(ThreadChange|SendingChange);
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -223,7 +223,7 @@ QCoro::Task<std::optional<QString>> ChatStore::sendTemplate(TemplateRequest requ
     QPointer<ChatStore> self(this);
     const QString id = *m_openId;
     m_sending = true;
-    notify();
+    notify(ThreadChange|SendingChange);
     std::optional<QString> failure;
     ConversationDetail detail;
     try {
@@ -242,7 +242,7 @@ QCoro::Task<std::optional<QString>> ChatStore::sendTemplate(TemplateRequest requ
         m_hoursLeft = detail.hoursLeft;
     }
     m_sending = false;
-    notify();
+    notify(ThreadChange|SendingChange);
     co_return failure;
 }
 
@@ -262,7 +262,7 @@ QCoro::Task<> ChatStore::addNote(QString text)
         qCDebug(lcChat) << "note not saved:" << e.what();
     }
     if (self)
-        notify();
+        notify(ThreadChange);
 }
 
 QCoro::Task<> ChatStore::setBotActive(bool value)
@@ -276,7 +276,7 @@ QCoro::Task<> ChatStore::setBotActive(bool value)
     } catch (const std::exception &e) {
         qCDebug(lcChat) << "bot switch not changed:" << e.what();
         if (self)
-            notify();
+            notify(ThreadChange);
     }
 }
 
