@@ -146,7 +146,7 @@ QCoro::Task<QJsonObject> ApiClient::get(QString path) {
     if (reply.status == 401)
         throw SessionExpired();
     if (reply.status >= 400)
-        throw ApiException(QStringLiteral("Request failed (%1)").arg(reply.status));
+        throw ApiException(QStringLiteral("Request failed (%1)").arg(reply.status), reply.status);
     co_return decode(reply.body);
 }
 
@@ -156,17 +156,20 @@ QCoro::Task<> ApiClient::patch(QString path, QJsonObject body) {
         throw SessionExpired();
     if (reply.status >= 400)
         throw ApiException(
-            errorText(decode(reply.body)).value_or(QStringLiteral("That change was not saved")));
+            errorText(decode(reply.body)).value_or(QStringLiteral("That change was not saved")),
+            reply.status);
 }
 
 QCoro::Task<QJsonObject> ApiClient::post(QString path, QJsonObject body, QString fallback,
-                                         On401 on401) {
-    const Reply reply = co_await exchange(QByteArrayLiteral("POST"), path, body, Headers::common);
+                                         On401 on401,
+                                         std::optional<std::chrono::milliseconds> limit) {
+    const Reply reply =
+        co_await exchange(QByteArrayLiteral("POST"), path, body, Headers::common, limit);
     const QJsonObject decoded = decode(reply.body);
     if (reply.status == 401 && on401 == On401::expire)
         throw SessionExpired();
     if (reply.status >= 400)
-        throw ApiException(errorText(decoded).value_or(fallback));
+        throw ApiException(errorText(decoded).value_or(fallback), reply.status);
     co_return decoded;
 }
 
@@ -177,7 +180,7 @@ QCoro::Task<QJsonObject> ApiClient::remove(QString path, QString fallback, On401
     if (reply.status == 401 && on401 == On401::expire)
         throw SessionExpired();
     if (reply.status >= 400)
-        throw ApiException(errorText(decoded).value_or(fallback));
+        throw ApiException(errorText(decoded).value_or(fallback), reply.status);
     co_return decoded;
 }
 

@@ -64,8 +64,21 @@ public:
     // The session's local database; attached by the root once it has opened.
     LocalStore *store() const { return m_store.get(); }
     std::shared_ptr<LocalStore> storeHandle() const { return m_store; }
-    void setStore(std::shared_ptr<LocalStore> store) { m_store = std::move(store); }
-    std::shared_ptr<LocalStore> takeStore() { return std::exchange(m_store, nullptr); }
+    // Attaches the database (null: the session runs without one); ends the wait for it.
+    void setStore(std::shared_ptr<LocalStore> store)
+    {
+        m_store = std::move(store);
+        m_storeExpected = false;
+        emit storeChanged();
+    }
+    std::shared_ptr<LocalStore> takeStore()
+    {
+        m_storeExpected = false;
+        return std::exchange(m_store, nullptr);
+    }
+    // The root is opening the session's database: readers of the cache may wait for it.
+    void expectStore() { m_storeExpected = true; }
+    bool storeExpected() const { return m_storeExpected; }
 
     // Translations already fetched, keyed by message id + ":en".
     QHash<QString, QString> &translations() { return m_translations; }
@@ -85,7 +98,8 @@ public:
     // SessionExpired only when asked.
     enum class On401 { fail, expire };
     QCoro::Task<QJsonObject> post(QString path, QJsonObject body, QString fallback,
-                                  On401 on401 = On401::fail);
+                                  On401 on401 = On401::fail,
+                                  std::optional<std::chrono::milliseconds> limit = std::nullopt);
     QCoro::Task<QJsonObject> remove(QString path, QString fallback, On401 on401 = On401::fail);
 
     // Never fails: any failure gives all zeros and empty texts.
@@ -115,8 +129,11 @@ public:
     static std::optional<QString> newestMessageAt(const QJsonObject &cached);
     static ConversationDetail detailFrom(const QJsonObject &reply);
 
-    // Writes of the chat engine.
-    QCoro::Task<> send(QString conversationId, QString content);
+    // Writes of the chat engine. `send` gives the service's copy of the message when its reply
+    // carries one; past `limit` it fails as a transport failure.
+    QCoro::Task<std::optional<Message>> send(
+        QString conversationId, QString content,
+        std::optional<std::chrono::milliseconds> limit = std::nullopt);
     QCoro::Task<QString> translate(QString messageId, QString text);
     QCoro::Task<> addNote(QString conversationId, QString content);
     QCoro::Task<> setBotActive(QString conversationId, bool botActive);
@@ -168,6 +185,7 @@ public:
 
 signals:
     void credentialsChanged();
+    void storeChanged();
 
 private:
     QCoro::Task<> storeCredentials(QJsonObject reply);
@@ -185,6 +203,7 @@ private:
     std::optional<Staff> m_staff;
     std::optional<QString> m_workspace;
     std::shared_ptr<LocalStore> m_store;
+    bool m_storeExpected = false;
     QHash<QString, QString> m_translations;
 };
 

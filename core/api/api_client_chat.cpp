@@ -17,13 +17,11 @@ namespace {
 
 const QString kCursor = QStringLiteral("conversations_since");
 
-QString component(const QString &value)
-{
+QString component(const QString &value) {
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
-QList<Conversation> records(const QList<QJsonObject> &objects)
-{
+QList<Conversation> records(const QList<QJsonObject> &objects) {
     QList<Conversation> list;
     list.reserve(objects.size());
     for (const QJsonObject &object : objects)
@@ -32,8 +30,7 @@ QList<Conversation> records(const QList<QJsonObject> &objects)
 }
 
 // Milliseconds of a message's "createdAt", when readable.
-std::optional<qint64> createdAtOf(const QJsonObject &message)
-{
+std::optional<qint64> createdAtOf(const QJsonObject &message) {
     const QJsonValue value = message.value(QLatin1String("createdAt"));
     if (value.isUndefined() || value.isNull())
         return std::nullopt;
@@ -44,8 +41,7 @@ std::optional<qint64> createdAtOf(const QJsonObject &message)
 
 } // namespace
 
-QCoro::Task<QList<Conversation>> ApiClient::conversations()
-{
+QCoro::Task<QList<Conversation>> ApiClient::conversations() {
     const std::shared_ptr<LocalStore> store = m_store;
     std::optional<QString> cursor;
     if (store)
@@ -87,8 +83,7 @@ QCoro::Task<QList<Conversation>> ApiClient::conversations()
     co_return records(list);
 }
 
-QCoro::Task<QList<Conversation>> ApiClient::cachedConversations()
-{
+QCoro::Task<QList<Conversation>> ApiClient::cachedConversations() {
     const std::shared_ptr<LocalStore> store = m_store;
     if (!store)
         co_return QList<Conversation>();
@@ -96,8 +91,7 @@ QCoro::Task<QList<Conversation>> ApiClient::cachedConversations()
     co_return records(cached);
 }
 
-QCoro::Task<ConversationDetail> ApiClient::conversationDetail(QString id)
-{
+QCoro::Task<ConversationDetail> ApiClient::conversationDetail(QString id) {
     const std::shared_ptr<LocalStore> store = m_store;
     std::optional<QJsonObject> cached;
     if (store)
@@ -118,8 +112,7 @@ QCoro::Task<ConversationDetail> ApiClient::conversationDetail(QString id)
     co_return detailFrom(reply);
 }
 
-QCoro::Task<std::optional<ConversationDetail>> ApiClient::cachedConversationDetail(QString id)
-{
+QCoro::Task<std::optional<ConversationDetail>> ApiClient::cachedConversationDetail(QString id) {
     const std::shared_ptr<LocalStore> store = m_store;
     if (!store)
         co_return std::nullopt;
@@ -129,8 +122,7 @@ QCoro::Task<std::optional<ConversationDetail>> ApiClient::cachedConversationDeta
     co_return detailFrom(*thread);
 }
 
-std::optional<QString> ApiClient::newestMessageAt(const QJsonObject &cached)
-{
+std::optional<QString> ApiClient::newestMessageAt(const QJsonObject &cached) {
     const QJsonValue conversation = cached.value(QLatin1String("conversation"));
     if (!conversation.isObject())
         return std::nullopt;
@@ -152,8 +144,7 @@ std::optional<QString> ApiClient::newestMessageAt(const QJsonObject &cached)
         .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz'Z'"));
 }
 
-QJsonObject ApiClient::mergeThread(const QJsonObject &cached, const QJsonObject &fresh)
-{
+QJsonObject ApiClient::mergeThread(const QJsonObject &cached, const QJsonObject &fresh) {
     const QJsonValue cachedConversation = cached.value(QLatin1String("conversation"));
     const QJsonValue freshConversation = fresh.value(QLatin1String("conversation"));
     if (!cachedConversation.isObject() || !freshConversation.isObject())
@@ -213,8 +204,7 @@ QJsonObject ApiClient::mergeThread(const QJsonObject &cached, const QJsonObject 
     return merged;
 }
 
-ConversationDetail ApiClient::detailFrom(const QJsonObject &reply)
-{
+ConversationDetail ApiClient::detailFrom(const QJsonObject &reply) {
     ConversationDetail detail;
     const QJsonObject conversation = reply.value(QLatin1String("conversation")).toObject();
     const QJsonArray messages = conversation.value(QLatin1String("messages")).toArray();
@@ -235,17 +225,23 @@ ConversationDetail ApiClient::detailFrom(const QJsonObject &reply)
     return detail;
 }
 
-QCoro::Task<> ApiClient::send(QString conversationId, QString content)
-{
+QCoro::Task<std::optional<Message>>
+ApiClient::send(QString conversationId, QString content,
+                std::optional<std::chrono::milliseconds> limit) {
     QJsonObject body;
     body.insert(QStringLiteral("content"), content);
     body.insert(QStringLiteral("type"), QStringLiteral("TEXT"));
-    co_await post(QStringLiteral("/api/conversations/") + conversationId + QStringLiteral("/messages"),
-                  body, QStringLiteral("The message was not sent"));
+    const QJsonObject reply = co_await post(
+        QStringLiteral("/api/conversations/") + conversationId + QStringLiteral("/messages"), body,
+        QStringLiteral("The message was not sent"), On401::fail, limit);
+    std::optional<Message> sent;
+    const QJsonValue message = reply.value(QLatin1String("message"));
+    if (message.isObject() && message.toObject().value(QLatin1String("id")).isString())
+        sent = Message::fromJson(message.toObject());
+    co_return sent;
 }
 
-QCoro::Task<QString> ApiClient::translate(QString messageId, QString text)
-{
+QCoro::Task<QString> ApiClient::translate(QString messageId, QString text) {
     const QString key = messageId + QStringLiteral(":en");
     if (const auto cached = m_translations.constFind(key); cached != m_translations.constEnd())
         co_return *cached;
@@ -262,20 +258,18 @@ QCoro::Task<QString> ApiClient::translate(QString messageId, QString text)
     co_return text2;
 }
 
-QCoro::Task<> ApiClient::addNote(QString conversationId, QString content)
-{
+QCoro::Task<> ApiClient::addNote(QString conversationId, QString content) {
     QJsonObject body;
     body.insert(QStringLiteral("content"), content);
-    const Reply reply = co_await exchange(
-        QByteArrayLiteral("POST"),
-        QStringLiteral("/api/conversations/") + conversationId + QStringLiteral("/notes"), body,
-        Headers::common);
+    const Reply reply = co_await exchange(QByteArrayLiteral("POST"),
+                                          QStringLiteral("/api/conversations/") + conversationId +
+                                              QStringLiteral("/notes"),
+                                          body, Headers::common);
     if (reply.status >= 400)
         throw ApiException(QStringLiteral("The note was not saved"));
 }
 
-QCoro::Task<> ApiClient::setBotActive(QString conversationId, bool botActive)
-{
+QCoro::Task<> ApiClient::setBotActive(QString conversationId, bool botActive) {
     QJsonObject body;
     body.insert(QStringLiteral("botActive"), botActive);
     co_await patch(QStringLiteral("/api/conversations/") + conversationId, body);
@@ -285,23 +279,20 @@ namespace {
 const QString kCallRefused = QStringLiteral("That call could not be answered");
 }
 
-QCoro::Task<> ApiClient::answerCall(QString callId, QString sdp)
-{
+QCoro::Task<> ApiClient::answerCall(QString callId, QString sdp) {
     QJsonObject body;
     body.insert(QStringLiteral("action"), QStringLiteral("answer"));
     body.insert(QStringLiteral("sdp"), sdp);
     co_await post(QStringLiteral("/api/calls/") + callId, body, kCallRefused, On401::expire);
 }
 
-QCoro::Task<> ApiClient::rejectCall(QString callId)
-{
+QCoro::Task<> ApiClient::rejectCall(QString callId) {
     QJsonObject body;
     body.insert(QStringLiteral("action"), QStringLiteral("reject"));
     co_await post(QStringLiteral("/api/calls/") + callId, body, kCallRefused, On401::expire);
 }
 
-QCoro::Task<> ApiClient::terminateCall(QString callId)
-{
+QCoro::Task<> ApiClient::terminateCall(QString callId) {
     QJsonObject body;
     body.insert(QStringLiteral("action"), QStringLiteral("terminate"));
     co_await post(QStringLiteral("/api/calls/") + callId, body, kCallRefused, On401::expire);

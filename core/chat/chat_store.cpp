@@ -3,12 +3,14 @@
 #include "core/chat/chat_store.h"
 
 #include "core/api/api_client.h"
+#include "core/api/latch.h"
 #include "core/calls/call_service.h"
 #include "core/notify/notifier.h"
 #include "core/realtime/io_connection.h"
 #include "core/store/local_store.h"
 #include "core/store/queued_message.h"
 
+#include <QCoroSignal>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcChat, "palvio.chat")
@@ -21,8 +23,7 @@ ChatStore::ChatStore(ApiClient &api, CallService *calls, Notifier *notifier, Opt
     , m_api(api)
     , m_calls(calls)
     , m_notifier(notifier)
-    , m_options(std::move(options))
-{
+    , m_options(std::move(options)) {
     if (!m_options.connect) {
         m_options.connect = [this](QString token) {
             return std::make_unique<IoConnection>(m_api.baseUrl(), token);
@@ -35,15 +36,13 @@ ChatStore::ChatStore(ApiClient &api, CallService *calls, Notifier *notifier, Opt
     });
 }
 
-ChatStore::~ChatStore()
-{
+ChatStore::~ChatStore() {
     m_typingTimer.stop();
     if (m_connection)
         m_connection->close();
 }
 
-void ChatStore::notify(unsigned what)
-{
+void ChatStore::notify(unsigned what) {
     if (m_disposed)
         return;
     if (what & TotalsChange) {
@@ -69,8 +68,7 @@ void ChatStore::notify(unsigned what)
     emit changed();
 }
 
-void ChatStore::startDetached(QCoro::Task<> task)
-{
+void ChatStore::startDetached(QCoro::Task<> task) {
     // Work started without waiting: its failure has no one to go to, so it is logged and dropped.
     auto run = [](QCoro::Task<> t) -> QCoro::Task<> {
         try {
@@ -82,16 +80,14 @@ void ChatStore::startDetached(QCoro::Task<> task)
     QCoro::connect(run(std::move(task)), this, [] {});
 }
 
-int ChatStore::totalUnread() const
-{
+int ChatStore::totalUnread() const {
     int total = 0;
     for (const Conversation &c : conversations())
         total += c.unreadCount;
     return total;
 }
 
-std::optional<Conversation> ChatStore::openConversation() const
-{
+std::optional<Conversation> ChatStore::openConversation() const {
     if (!m_openId)
         return std::nullopt;
     const int row = m_model.indexOf(*m_openId);
@@ -100,8 +96,7 @@ std::optional<Conversation> ChatStore::openConversation() const
     return conversations().at(row);
 }
 
-void ChatStore::updateBadge()
-{
+void ChatStore::updateBadge() {
     // The launcher is told only when the count changes.
     const int total = totalUnread();
     if (m_notifier && !m_disposed && total != m_lastBadge) {
@@ -110,30 +105,74 @@ void ChatStore::updateBadge()
     }
 }
 
-void ChatStore::setConversations(QList<Conversation> list)
-{
+void ChatStore::setConversations(QList<Conversation> list) {
     m_model.replace(std::move(list));
     m_sorted = false;
 }
 
-void ChatStore::applyDetail(const ConversationDetail &detail, const QList<QueuedMessage> &queued)
-{
-    m_messages = withQueued(detail.messages, queued);
+void ChatStore::applyDetail(const ConversationDetail &detail) {
+    applyDetail(detail, m_thread.local());
+}
+
+void ChatStore::applyDetail(const ConversationDetail &detail, const QList<LocalMessage> &local) {
+    m_thread.apply(detail.messages, local);
     m_notes = detail.notes;
     m_sessionOpen = detail.sessionOpen;
     m_hoursLeft = detail.hoursLeft;
 }
 
-QCoro::Task<> ChatStore::start()
-{
-    QPointer<ChatStore> self(this);
-    co_await loadConversations();
-    if (self && !m_disposed)
-        connectStream();
+QCoro::Task<QList<LocalMessage>> ChatStore::localMessages(std::shared_ptr<LocalStore> store,
+                                                          QString conversationId) {
+    QList<LocalMessage> local;
+    if (!store)
+        co_return local;
+    const QList<QueuedMessage> queued = co_await store->outbox(conversationId);
+    const QList<QueuedMessage> refused = co_await store->refused(conversationId);
+    for (const QueuedMessage &row : queued)
+        local.append(LocalMessage{row.id, row.text, row.createdAt});
+    for (const QueuedMessage &row : refused) {
+        local.append(LocalMessage{row.id, row.text, row.createdAt, QStringLiteral("FAILED"),
+                                  row.lastError.value_or(QString())});
+    }
+    co_return local;
 }
 
-QCoro::Task<> ChatStore::loadConversations()
-{
+QCoro::Task<> ChatStore::awaitStore() {
+    if (m_api.storeHandle() || !m_api.storeExpected())
+        co_return;
+    QPointer<ChatStore> self(this);
+    QTimer limit;
+    limit.setSingleShot(true);
+    Latch done;
+    connect(&m_api, &ApiClient::storeChanged, &done, &Latch::release);
+    connect(&limit, &QTimer::timeout, &done, &Latch::release);
+    limit.start(m_options.storeWait);
+    co_await qCoro(&done, &Latch::released);
+    if (self && !m_api.storeHandle())
+        qCInfo(lcChat) << "the local database is not ready; the list loads without the cache";
+}
+
+QCoro::Task<> ChatStore::start() {
+    QPointer<ChatStore> self(this);
+    // The first load of a session shows the cache first and asks only for what changed since:
+    // both need the database the session is still opening.
+    co_await awaitStore();
+    if (!self || m_disposed)
+        co_return;
+    bool expired = false;
+    try {
+        co_await loadConversations();
+    } catch (const SessionExpired &) {
+        expired = true;
+    }
+    // The stream opens whatever the list's answer; it has its own retries.
+    if (self && !m_disposed)
+        connectStream();
+    if (expired)
+        throw SessionExpired();
+}
+
+QCoro::Task<> ChatStore::loadConversations() {
     QPointer<ChatStore> self(this);
     if (conversations().isEmpty()) {
         const QList<Conversation> cached = co_await m_api.cachedConversations();
@@ -142,7 +181,7 @@ QCoro::Task<> ChatStore::loadConversations()
         if (!cached.isEmpty() && conversations().isEmpty()) {
             setConversations(cached);
             updateBadge();
-            notify(LoadingChange|TotalsChange);
+            notify(LoadingChange | TotalsChange);
         }
     }
     m_loading = conversations().isEmpty();
@@ -164,41 +203,41 @@ QCoro::Task<> ChatStore::loadConversations()
         co_return;
     m_loading = false;
     updateBadge();
-    notify(LoadingChange|TotalsChange);
+    notify(LoadingChange | TotalsChange);
     if (expired)
         throw SessionExpired();
 }
 
-QCoro::Task<> ChatStore::refreshAll()
-{
+QCoro::Task<> ChatStore::refreshAll() {
     setConversations({});
-    m_messages.clear();
-    notify(ThreadChange|LoadingChange|TotalsChange);
+    m_thread.clear();
+    notify(ThreadChange | LoadingChange | TotalsChange);
     co_await loadConversations();
 }
 
-QCoro::Task<> ChatStore::open(QString id)
-{
+QCoro::Task<> ChatStore::open(QString id) {
     QPointer<ChatStore> self(this);
     m_openId = id;
-    m_messages.clear();
+    m_thread.clear();
     m_notes.clear();
     m_typing = false;
     m_typingTimer.stop();
     m_loadingThread = true;
-    notify(ThreadChange|TypingChange);
+    notify(ThreadChange | TypingChange);
 
-    QList<QueuedMessage> queued;
-    if (const std::shared_ptr<LocalStore> store = m_api.storeHandle())
-        queued = co_await store->outbox(id);
+    const QList<LocalMessage> local = co_await localMessages(m_api.storeHandle(), id);
     if (!self)
         co_return;
+    if (m_openId == id && !local.isEmpty()) {
+        m_thread.setLocal(local);
+        notify(ThreadChange);
+    }
 
     const std::optional<ConversationDetail> cached = co_await m_api.cachedConversationDetail(id);
     if (!self)
         co_return;
     if (cached && m_openId == id) {
-        applyDetail(*cached, queued);
+        applyDetail(*cached);
         m_loadingThread = false;
         notify(ThreadChange);
     }
@@ -209,7 +248,7 @@ QCoro::Task<> ChatStore::open(QString id)
         if (!self)
             co_return;
         if (m_openId == id) {
-            applyDetail(fresh, queued);
+            applyDetail(fresh);
             // Read only once the service has delivered the thread.
             const int row = m_model.indexOf(id);
             if (row >= 0 && conversations().at(row).unreadCount > 0) {
@@ -229,47 +268,34 @@ QCoro::Task<> ChatStore::open(QString id)
     // A late answer for a conversation that is no longer open leaves the open one's flag alone.
     if (m_openId == id)
         m_loadingThread = false;
-    notify(ThreadChange|TotalsChange);
+    notify(ThreadChange | TotalsChange);
     if (expired)
         throw SessionExpired();
 }
 
-QCoro::Task<> ChatStore::toggleTranslation(QString id)
-{
+QCoro::Task<> ChatStore::toggleTranslation(QString id) {
     QPointer<ChatStore> self(this);
-    const auto find = [this](const QString &messageId) -> qsizetype {
-        for (qsizetype i = 0; i < m_messages.size(); ++i) {
-            if (m_messages.at(i).id == messageId)
-                return i;
-        }
-        return -1;
-    };
-    const qsizetype at = find(id);
+    const int at = m_thread.indexOf(id);
     if (at < 0)
         co_return;
-    if (m_messages.at(at).translation) {
-        QList<Message> next = m_messages;
-        Message plain = next.at(at);
+    if (messages().at(at).translation) {
+        Message plain = messages().at(at);
         plain.translation.reset();
-        next[at] = plain;
-        m_messages = next;
+        m_thread.replace(plain);
         notify(ThreadChange);
         co_return;
     }
-    const QString content = m_messages.at(at).content;
+    const QString content = messages().at(at).content;
     m_translating.insert(id);
     notify(ThreadChange);
     try {
         const QString text = co_await m_api.translate(id, content);
         if (!self)
             co_return;
-        // The list may have been replaced meanwhile: look the message up again.
-        const qsizetype now = find(id);
-        if (now >= 0) {
-            QList<Message> next = m_messages;
-            next[now] = next.at(now).withTranslation(text);
-            m_messages = next;
-        }
+        // The thread may have been replaced meanwhile: look the message up again.
+        const int now = m_thread.indexOf(id);
+        if (now >= 0)
+            m_thread.replace(messages().at(now).withTranslation(text));
     } catch (const std::exception &e) {
         qCDebug(lcChat) << "translation failed:" << e.what();
     }
@@ -279,18 +305,23 @@ QCoro::Task<> ChatStore::toggleTranslation(QString id)
     notify(ThreadChange);
 }
 
-void ChatStore::openConversation(const QString &id)
-{
+void ChatStore::openConversation(const QString &id) {
     startDetached(open(id));
 }
 
-void ChatStore::sendText(const QString &text)
-{
+void ChatStore::sendText(const QString &text) {
     startDetached(send(text));
 }
 
-void ChatStore::dispose()
-{
+void ChatStore::retry(const QString &localId) {
+    startDetached(retryFailed(localId));
+}
+
+void ChatStore::discard(const QString &localId) {
+    startDetached(discardFailed(localId));
+}
+
+void ChatStore::dispose() {
     m_typingTimer.stop();
     if (m_connection) {
         disconnect(m_connection.get(), nullptr, this, nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/chat/conversation_list_model.h"
+#include "core/chat/thread_model.h"
 #include "core/records/conversation_detail.h"
 #include "core/session/session_parts.h"
 
@@ -15,6 +16,7 @@
 namespace palvio {
 
 class ApiClient;
+class LocalStore;
 class CallService;
 class IoConnection;
 class Notifier;
@@ -28,6 +30,11 @@ struct ChatOptions {
     ConnectionFactory connect;
     // How long the customer shows as typing after their last typing signal.
     std::chrono::milliseconds typingTimeout{6000};
+    // How long one message send may take; past it the message stays queued for the next flush.
+    std::chrono::milliseconds sendLimit{30000};
+    // How long the first load of a session waits for the local database to open before it goes
+    // on without the cache.
+    std::chrono::milliseconds storeWait{2000};
 };
 
 // The chat engine of a session: the conversation list synchronised through the local cache, the
@@ -36,6 +43,7 @@ struct ChatOptions {
 class ChatStore : public SessionChat {
     Q_OBJECT
     Q_PROPERTY(palvio::ConversationListModel *conversationModel READ conversationModel CONSTANT)
+    Q_PROPERTY(palvio::ThreadModel *threadModel READ threadModel CONSTANT)
     Q_PROPERTY(QString openId READ openIdText NOTIFY threadChanged)
     Q_PROPERTY(bool sessionOpen READ sessionOpen NOTIFY threadChanged)
     Q_PROPERTY(int hoursLeft READ hoursLeft NOTIFY threadChanged)
@@ -61,7 +69,8 @@ public:
     const QList<Conversation> &conversations() const { return m_model.conversations(); }
     const std::optional<QString> &openId() const { return m_openId; }
     QString openIdText() const { return m_openId.value_or(QString()); }
-    const QList<Message> &messages() const { return m_messages; }
+    ThreadModel *threadModel() { return &m_thread; }
+    const QList<Message> &messages() const { return m_thread.messages(); }
     const QList<Note> &notes() const { return m_notes; }
     bool sessionOpen() const { return m_sessionOpen; }
     int hoursLeft() const { return m_hoursLeft; }
@@ -89,6 +98,10 @@ public:
     static QList<Message> withQueued(const QList<Message> &messages,
                                      const QList<QueuedMessage> &queued);
     void markFailed(const QString &id);
+    // A message the service refused (shown "FAILED" with its reason): queue it again, or drop
+    // it for good.
+    QCoro::Task<> retryFailed(QString localId);
+    QCoro::Task<> discardFailed(QString localId);
     QCoro::Task<> sendAttachment(PickedFile file, QString type);
     QCoro::Task<> sendLocation(double latitude, double longitude);
     QCoro::Task<std::optional<QString>> sendTemplate(TemplateRequest request);
@@ -102,6 +115,8 @@ public:
     // For views: the same operations, run to their end.
     Q_INVOKABLE void openConversation(const QString &id);
     Q_INVOKABLE void sendText(const QString &text);
+    Q_INVOKABLE void retry(const QString &localId);
+    Q_INVOKABLE void discard(const QString &localId);
 
     void dispose() override;
 
@@ -131,11 +146,20 @@ signals:
 private:
     QCoro::Task<> sendDirect(QString id, QString text);
     QCoro::Task<> sendWithoutOutbox(std::function<QCoro::Task<>(QString)> operation);
+    // One pass over the outbox; true when every row was handled and the service answered.
+    QCoro::Task<bool> flushPass(std::shared_ptr<LocalStore> store);
+    // The open conversation's messages that only this machine holds: queued, then refused.
+    static QCoro::Task<QList<LocalMessage>> localMessages(std::shared_ptr<LocalStore> store,
+                                                          QString conversationId);
+    // Waits, within the limit, for the local database the session is opening.
+    QCoro::Task<> awaitStore();
     void onMessage(const RealtimeEvent &event);
     void onTyping(const RealtimeEvent &event);
     void onCall(const RealtimeEvent &event);
     void onConnected(bool connected);
-    void applyDetail(const ConversationDetail &detail, const QList<QueuedMessage> &queued);
+    // Replaces the open thread by the service's, keeping this machine's messages after it.
+    void applyDetail(const ConversationDetail &detail);
+    void applyDetail(const ConversationDetail &detail, const QList<LocalMessage> &local);
     void setConversations(QList<Conversation> list);
     // Moves the changed row to its place by last message time, newest first.
     void resort(int changedRow);
@@ -153,7 +177,7 @@ private:
     // since the list was last replaced).
     bool m_sorted = false;
     std::optional<QString> m_openId;
-    QList<Message> m_messages;
+    ThreadModel m_thread;
     QList<Note> m_notes;
     bool m_sessionOpen = true;
     int m_hoursLeft = 0;
@@ -163,6 +187,8 @@ private:
     bool m_connected = false;
     bool m_typing = false;
     bool m_flushing = false;
+    // A flush was asked for while one ran: the running one goes round again.
+    bool m_flushAgain = false;
     QSet<QString> m_translating;
     QTimer m_typingTimer;
     std::unique_ptr<IoConnection> m_connection;

@@ -15,24 +15,21 @@ namespace palvio {
 namespace {
 
 // The text form of a key, when the key is there at all.
-std::optional<QString> textOf(const QJsonObject &data, QLatin1StringView key)
-{
+std::optional<QString> textOf(const QJsonObject &data, QLatin1StringView key) {
     const QJsonValue value = data.value(key);
     if (value.isUndefined() || value.isNull())
         return std::nullopt;
     return json::string(value);
 }
 
-qint64 sortKey(const Conversation &c)
-{
+qint64 sortKey(const Conversation &c) {
     return c.lastMessageAt ? c.lastMessageAt->toMSecsSinceEpoch()
                            : std::numeric_limits<qint64>::min();
 }
 
 } // namespace
 
-void ChatStore::connectStream()
-{
+void ChatStore::connectStream() {
     const std::optional<QString> token = m_api.token();
     if (!token)
         return;
@@ -45,8 +42,7 @@ void ChatStore::connectStream()
     connect(m_connection.get(), &IoConnection::connectedChanged, this, &ChatStore::onConnected);
 }
 
-void ChatStore::onConnected(bool connected)
-{
+void ChatStore::onConnected(bool connected) {
     if (connected == m_connected)
         return;
     m_connected = connected;
@@ -57,8 +53,7 @@ void ChatStore::onConnected(bool connected)
     notify(ConnectionChange);
 }
 
-void ChatStore::onEvent(const RealtimeEvent &event)
-{
+void ChatStore::onEvent(const RealtimeEvent &event) {
     if (m_disposed)
         return;
     if (event.type == QLatin1String("message")) {
@@ -81,8 +76,7 @@ void ChatStore::onEvent(const RealtimeEvent &event)
     }
 }
 
-void ChatStore::onMessage(const RealtimeEvent &event)
-{
+void ChatStore::onMessage(const RealtimeEvent &event) {
     const std::optional<QString> id = event.conversationId();
     const QJsonObject &data = event.data;
 
@@ -105,7 +99,10 @@ void ChatStore::onMessage(const RealtimeEvent &event)
         }
     }
 
-    if (id && id == m_openId) {
+    // The live echo of a message this machine sent and already shows needs no reload.
+    const std::optional<QString> messageId = textOf(data, QLatin1StringView("messageId"));
+    const bool alreadyShown = messageId && m_thread.contains(*messageId);
+    if (id && id == m_openId && !alreadyShown) {
         m_typing = false;
         m_typingTimer.stop();
         QPointer<ChatStore> self(this);
@@ -115,9 +112,8 @@ void ChatStore::onMessage(const RealtimeEvent &event)
             const ConversationDetail detail = co_await api->conversationDetail(conversationId);
             if (!store || store->m_openId != conversationId)
                 co_return;
-            store->m_messages = detail.messages;
-            store->m_sessionOpen = detail.sessionOpen;
-            store->m_hoursLeft = detail.hoursLeft;
+            // Messages still waiting to be sent stay after the service's.
+            store->applyDetail(detail);
             store->notify(ThreadChange);
         };
         startDetached(refresh(self, &m_api, openedId));
@@ -144,25 +140,23 @@ void ChatStore::onMessage(const RealtimeEvent &event)
         if (id) {
             const QString name = found ? found->name : QStringLiteral("New message");
             const QString phone = found ? found->customerPhone : QString();
-            title = phone.isEmpty() || phone == name ? name
-                                                     : name + QStringLiteral(" (") + phone + ')';
+            title =
+                phone.isEmpty() || phone == name ? name : name + QStringLiteral(" (") + phone + ')';
         }
         m_notifier->show(title, preview, id.value_or(QStringLiteral("msg")));
     }
     updateBadge();
-    notify(ThreadChange|TypingChange|TotalsChange);
+    notify(ThreadChange | TypingChange | TotalsChange);
 }
 
-void ChatStore::resort(int changedRow)
-{
+void ChatStore::resort(int changedRow) {
     const QList<Conversation> &list = conversations();
     if (!m_sorted) {
         // The list as loaded may not be in last-message order: sort it once, stably, and keep
         // it sorted from then on by moving only the row that changed.
         QList<Conversation> sorted = list;
-        std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) {
-            return sortKey(a) > sortKey(b);
-        });
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const auto &a, const auto &b) { return sortKey(a) > sortKey(b); });
         if (sorted != list)
             m_model.reorder(std::move(sorted));
         m_sorted = true;
@@ -203,8 +197,7 @@ void ChatStore::resort(int changedRow)
     m_model.move(changedRow, target);
 }
 
-void ChatStore::onTyping(const RealtimeEvent &event)
-{
+void ChatStore::onTyping(const RealtimeEvent &event) {
     if (!m_openId || event.conversationId() != m_openId)
         return;
     m_typing = true;
@@ -212,8 +205,7 @@ void ChatStore::onTyping(const RealtimeEvent &event)
     m_typingTimer.start(m_options.typingTimeout);
 }
 
-void ChatStore::onCall(const RealtimeEvent &event)
-{
+void ChatStore::onCall(const RealtimeEvent &event) {
     const QJsonObject &data = event.data;
     const std::optional<QString> callId = textOf(data, QLatin1StringView("callId"));
     if (!callId)
@@ -222,10 +214,10 @@ void ChatStore::onCall(const RealtimeEvent &event)
     const QString offer = textOf(data, QLatin1StringView("offer")).value_or(QString());
     if (m_calls) {
         if (ringing.isBool() && ringing.toBool() && !offer.isEmpty()) {
-            m_calls->incoming(*callId, event.conversationId().value_or(QString()),
-                              textOf(data, QLatin1StringView("customerName"))
-                                  .value_or(QStringLiteral("Unknown")),
-                              textOf(data, QLatin1StringView("from")), offer);
+            m_calls->incoming(
+                *callId, event.conversationId().value_or(QString()),
+                textOf(data, QLatin1StringView("customerName")).value_or(QStringLiteral("Unknown")),
+                textOf(data, QLatin1StringView("from")), offer);
         } else {
             m_calls->endedElsewhere(*callId);
         }

@@ -15,8 +15,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcChat)
 namespace palvio {
 
 QList<Message> ChatStore::withQueued(const QList<Message> &messages,
-                                     const QList<QueuedMessage> &queued)
-{
+                                     const QList<QueuedMessage> &queued) {
     QList<Message> list = messages;
     list.reserve(messages.size() + queued.size());
     for (const QueuedMessage &row : queued)
@@ -24,18 +23,28 @@ QList<Message> ChatStore::withQueued(const QList<Message> &messages,
     return list;
 }
 
-void ChatStore::markFailed(const QString &id)
-{
-    QList<Message> next = m_messages;
-    for (Message &m : next) {
-        if (m.id == id)
+void ChatStore::markFailed(const QString &id) {
+    QList<LocalMessage> local = m_thread.local();
+    bool found = false;
+    for (LocalMessage &m : local) {
+        if (m.id == id) {
             m.status = QStringLiteral("FAILED");
+            found = true;
+        }
     }
-    m_messages = next;
+    if (found) {
+        m_thread.setLocal(local);
+        return;
+    }
+    const int row = m_thread.indexOf(id);
+    if (row >= 0) {
+        Message failed = messages().at(row);
+        failed.status = QStringLiteral("FAILED");
+        m_thread.replace(failed);
+    }
 }
 
-QCoro::Task<> ChatStore::send(QString text)
-{
+QCoro::Task<> ChatStore::send(QString text) {
     QPointer<ChatStore> self(this);
     const std::optional<QString> id = m_openId;
     text = text.trimmed();
@@ -54,102 +63,105 @@ QCoro::Task<> ChatStore::send(QString text)
     lastStamp = stamp;
     const QString localId = QStringLiteral("queued-") + QString::number(stamp);
     const QDateTime createdAt = QDateTime::currentDateTime();
-    co_await store->enqueue(*id, createdAt, localId, text);
-    if (!self)
+    const bool queued = co_await store->enqueue(*id, createdAt, localId, text);
+    if (!self || m_disposed)
         co_return;
+    if (!queued) {
+        // Nothing holds the message on disk, so it must not be shown as waiting there: it is
+        // sent at once instead, and turns "FAILED" if that does not work.
+        qCInfo(lcChat) << "the outbox could not keep the message; sending it directly";
+        co_await sendDirect(*id, text);
+        co_return;
+    }
     if (m_openId == id) {
-        QList<Message> next = m_messages;
-        next.append(Message::queued(localId, text, createdAt));
-        m_messages = next;
+        QList<LocalMessage> local = m_thread.local();
+        local.append(LocalMessage{localId, text, createdAt});
+        m_thread.setLocal(local);
         notify(ThreadChange);
     }
     co_await flushOutbox();
 }
 
-QCoro::Task<> ChatStore::sendDirect(QString id, QString text)
-{
+QCoro::Task<> ChatStore::sendDirect(QString id, QString text) {
     QPointer<ChatStore> self(this);
     const Message pending = Message::pending(text);
-    {
-        QList<Message> next = m_messages;
-        next.append(pending);
-        m_messages = next;
+    if (m_openId == id) {
+        QList<LocalMessage> local = m_thread.local();
+        local.append(LocalMessage{pending.id, text, pending.createdAt, pending.status});
+        m_thread.setLocal(local);
     }
     m_sending = true;
-    notify(ThreadChange|SendingChange);
+    notify(ThreadChange | SendingChange);
+    bool failed = false;
     try {
-        co_await m_api.send(id, text);
+        const std::optional<Message> sent = co_await m_api.send(id, text, m_options.sendLimit);
+        if (!self)
+            co_return;
+        if (m_openId == id)
+            m_thread.deliver(pending.id, sent);
         const ConversationDetail detail = co_await m_api.conversationDetail(id);
         if (!self)
             co_return;
         if (m_openId == id) {
-            m_messages = detail.messages;
+            m_thread.apply(detail.messages, m_thread.local());
             m_sessionOpen = detail.sessionOpen;
         }
     } catch (const std::exception &e) {
-        if (!self)
-            co_return;
         qCDebug(lcChat) << "direct send failed:" << e.what();
-        markFailed(pending.id);
+        failed = true;
     }
     if (!self)
         co_return;
+    if (failed)
+        markFailed(pending.id);
     m_sending = false;
-    notify(ThreadChange|SendingChange);
+    notify(ThreadChange | SendingChange);
 }
 
-QCoro::Task<> ChatStore::flushOutbox()
-{
+QCoro::Task<> ChatStore::flushOutbox() {
     const std::shared_ptr<LocalStore> store = m_api.storeHandle();
-    if (!store || m_flushing || !m_api.token())
+    if (!store || !m_api.token() || m_disposed)
         co_return;
+    if (m_flushing) {
+        // What was queued after the running flush read the outbox goes out with it.
+        m_flushAgain = true;
+        co_return;
+    }
     QPointer<ChatStore> self(this);
     m_flushing = true;
     m_sending = true;
-    notify(ThreadChange|SendingChange);
+    notify(SendingChange);
 
     bool expired = false;
     try {
-        const QList<QueuedMessage> rows = co_await store->outbox();
-        bool reachable = true;
-        for (const QueuedMessage &row : rows) {
-            // How the service took it; co_await is not allowed inside a catch handler.
-            enum class Outcome { delivered, refused, unreachable } outcome = Outcome::delivered;
-            try {
-                co_await m_api.send(row.conversationId, row.text);
-            } catch (const ApiException &e) {
-                qCInfo(lcChat).noquote() << "queued message refused:" << e.error();
-                outcome = Outcome::refused;
-            } catch (const std::exception &e) {
-                qCInfo(lcChat) << "outbox flush stopped, service not reachable:" << e.what();
-                outcome = Outcome::unreachable;
-            }
-            if (outcome == Outcome::unreachable) {
-                // This row and the ones after it wait for the next flush.
-                co_await store->recordAttempt(row.id);
-                reachable = false;
-                break;
-            }
-            co_await store->dequeue(row.id);
-            // Refused by the service: given up, and shown as failed until the thread reloads.
-            if (outcome == Outcome::refused && self) {
-                markFailed(row.id);
-                notify(ThreadChange);
-            }
+        bool completed = true;
+        do {
+            m_flushAgain = false;
+            completed = co_await flushPass(store);
             if (!self)
                 co_return;
-        }
-        if (reachable && m_openId) {
+            if (m_disposed)
+                break;
+            // Rows typed during the pass are sent while the service answers.
+            if (completed && !m_flushAgain) {
+                const QList<QueuedMessage> left = co_await store->outbox();
+                if (!self)
+                    co_return;
+                m_flushAgain = !left.isEmpty();
+            }
+        } while (completed && m_flushAgain && !m_disposed);
+
+        if (completed && m_openId && !m_disposed) {
             const QString flushedId = *m_openId;
             const ConversationDetail detail = co_await m_api.conversationDetail(flushedId);
             if (!self)
                 co_return;
             if (m_openId == flushedId) {
-                const QList<QueuedMessage> left = co_await store->outbox(flushedId);
+                const QList<LocalMessage> local = co_await localMessages(store, flushedId);
                 if (!self)
                     co_return;
                 if (m_openId == flushedId)
-                    applyDetail(detail, left);
+                    applyDetail(detail, local);
             }
         }
     } catch (const SessionExpired &) {
@@ -160,20 +172,125 @@ QCoro::Task<> ChatStore::flushOutbox()
     if (!self)
         co_return;
     m_flushing = false;
+    m_flushAgain = false;
     m_sending = false;
-    notify(ThreadChange|SendingChange);
+    notify(ThreadChange | SendingChange);
     if (expired)
         throw SessionExpired();
 }
 
-QCoro::Task<> ChatStore::sendWithoutOutbox(std::function<QCoro::Task<>(QString)> operation)
-{
+QCoro::Task<bool> ChatStore::flushPass(std::shared_ptr<LocalStore> store) {
+    QPointer<ChatStore> self(this);
+    const QList<QueuedMessage> rows = co_await store->outbox();
+    if (!self)
+        co_return false;
+    for (const QueuedMessage &row : rows) {
+        if (m_disposed || m_api.storeHandle() != store)
+            co_return false;
+        // How the service took it; co_await is not allowed inside a catch handler.
+        enum class Outcome { delivered, refused, later } outcome = Outcome::delivered;
+        std::optional<Message> sent;
+        QString reason;
+        try {
+            sent = co_await m_api.send(row.conversationId, row.text, m_options.sendLimit);
+        } catch (const ApiException &e) {
+            // Busy or failing (5xx, 408, 429) or signed out (401): the message itself was
+            // not refused, so it waits for the next flush.
+            if (e.transient() || e.status() == 401) {
+                qCInfo(lcChat).noquote() << "outbox flush stopped, service answered" << e.status();
+                outcome = Outcome::later;
+            } else {
+                qCInfo(lcChat).noquote() << "queued message refused:" << e.error();
+                outcome = Outcome::refused;
+                reason = e.error();
+            }
+        } catch (const std::exception &e) {
+            qCInfo(lcChat) << "outbox flush stopped, service not reachable:" << e.what();
+            outcome = Outcome::later;
+        }
+        if (outcome == Outcome::later) {
+            // This row and the ones after it wait for the next flush, in order.
+            co_await store->recordAttempt(row.id);
+            co_return false;
+        }
+        if (outcome == Outcome::refused) {
+            // Kept apart and shown "FAILED" with the reason until retried or discarded.
+            co_await store->refuse(row.id, reason);
+            if (!self)
+                co_return false;
+            if (m_openId == row.conversationId) {
+                QList<LocalMessage> local = m_thread.local();
+                for (LocalMessage &m : local) {
+                    if (m.id == row.id) {
+                        m.status = QStringLiteral("FAILED");
+                        m.reason = reason;
+                    }
+                }
+                m_thread.setLocal(local);
+                notify(ThreadChange);
+            }
+            continue;
+        }
+        co_await store->dequeue(row.id);
+        if (!self)
+            co_return false;
+        if (m_openId == row.conversationId) {
+            // The service's copy takes the queued bubble's place; its live echo is then known.
+            m_thread.deliver(row.id, sent);
+            notify(ThreadChange);
+        }
+    }
+    co_return true;
+}
+
+QCoro::Task<> ChatStore::retryFailed(QString localId) {
+    const std::shared_ptr<LocalStore> store = m_api.storeHandle();
+    if (!store)
+        co_return;
+    QPointer<ChatStore> self(this);
+    const QDateTime now = QDateTime::currentDateTime();
+    const bool moved = co_await store->retryRefused(localId, now);
+    if (!self || !moved)
+        co_return;
+    QList<LocalMessage> local = m_thread.local();
+    for (qsizetype i = 0; i < local.size(); ++i) {
+        if (local.at(i).id == localId) {
+            LocalMessage again = local.takeAt(i);
+            again.status = QStringLiteral("QUEUED");
+            again.reason.clear();
+            again.createdAt = now;
+            // Queued ones come before refused ones, in the order they will be sent.
+            qsizetype at = 0;
+            while (at < local.size() && local.at(at).status != QLatin1String("FAILED"))
+                ++at;
+            local.insert(at, again);
+            break;
+        }
+    }
+    m_thread.setLocal(local);
+    notify(ThreadChange);
+    co_await flushOutbox();
+}
+
+QCoro::Task<> ChatStore::discardFailed(QString localId) {
+    QPointer<ChatStore> self(this);
+    if (const std::shared_ptr<LocalStore> store = m_api.storeHandle())
+        co_await store->discardRefused(localId);
+    if (!self)
+        co_return;
+    QList<LocalMessage> local = m_thread.local();
+    local.removeIf([&](const LocalMessage &m) { return m.id == localId; });
+    m_thread.setLocal(local);
+    notify(ThreadChange);
+}
+
+QCoro::Task<> ChatStore::sendWithoutOutbox(std::function<QCoro::Task<>(QString)> operation) {
     if (!m_openId || m_sending)
         co_return;
     QPointer<ChatStore> self(this);
     const QString id = *m_openId;
     m_sending = true;
-    notify(ThreadChange|SendingChange);
+    notify(ThreadChange | SendingChange);
     std::exception_ptr failure;
     try {
         co_await operation(id);
@@ -184,7 +301,7 @@ QCoro::Task<> ChatStore::sendWithoutOutbox(std::function<QCoro::Task<>(QString)>
         try {
             const ConversationDetail detail = co_await m_api.conversationDetail(id);
             if (self && m_openId == id)
-                m_messages = detail.messages;
+                m_thread.apply(detail.messages, m_thread.local());
         } catch (const std::exception &e) {
             qCDebug(lcChat) << "thread not refreshed after sending:" << e.what();
         }
@@ -192,13 +309,12 @@ QCoro::Task<> ChatStore::sendWithoutOutbox(std::function<QCoro::Task<>(QString)>
     if (!self)
         co_return;
     m_sending = false;
-    notify(ThreadChange|SendingChange);
+    notify(ThreadChange | SendingChange);
     if (failure)
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<> ChatStore::sendAttachment(PickedFile file, QString type)
-{
+QCoro::Task<> ChatStore::sendAttachment(PickedFile file, QString type) {
     ApiClient *api = &m_api;
     // Built before the co_await: g++ 12 destroys a lambda written inside one twice.
     std::function<QCoro::Task<>(QString)> operation = [api, file, type](QString id) {
@@ -207,8 +323,7 @@ QCoro::Task<> ChatStore::sendAttachment(PickedFile file, QString type)
     co_await sendWithoutOutbox(std::move(operation));
 }
 
-QCoro::Task<> ChatStore::sendLocation(double latitude, double longitude)
-{
+QCoro::Task<> ChatStore::sendLocation(double latitude, double longitude) {
     ApiClient *api = &m_api;
     std::function<QCoro::Task<>(QString)> operation = [api, latitude, longitude](QString id) {
         return api->sendLocation(id, latitude, longitude);
@@ -216,14 +331,13 @@ QCoro::Task<> ChatStore::sendLocation(double latitude, double longitude)
     co_await sendWithoutOutbox(std::move(operation));
 }
 
-QCoro::Task<std::optional<QString>> ChatStore::sendTemplate(TemplateRequest request)
-{
+QCoro::Task<std::optional<QString>> ChatStore::sendTemplate(TemplateRequest request) {
     if (!m_openId || m_sending)
         co_return QStringLiteral("No conversation is open");
     QPointer<ChatStore> self(this);
     const QString id = *m_openId;
     m_sending = true;
-    notify(ThreadChange|SendingChange);
+    notify(ThreadChange | SendingChange);
     std::optional<QString> failure;
     ConversationDetail detail;
     try {
@@ -237,17 +351,16 @@ QCoro::Task<std::optional<QString>> ChatStore::sendTemplate(TemplateRequest requ
     if (!self)
         co_return failure;
     if (!failure && m_openId == id) {
-        m_messages = detail.messages;
+        m_thread.apply(detail.messages, m_thread.local());
         m_sessionOpen = detail.sessionOpen;
         m_hoursLeft = detail.hoursLeft;
     }
     m_sending = false;
-    notify(ThreadChange|SendingChange);
+    notify(ThreadChange | SendingChange);
     co_return failure;
 }
 
-QCoro::Task<> ChatStore::addNote(QString text)
-{
+QCoro::Task<> ChatStore::addNote(QString text) {
     text = text.trimmed();
     if (!m_openId || text.isEmpty())
         co_return;
@@ -265,8 +378,7 @@ QCoro::Task<> ChatStore::addNote(QString text)
         notify(ThreadChange);
 }
 
-QCoro::Task<> ChatStore::setBotActive(bool value)
-{
+QCoro::Task<> ChatStore::setBotActive(bool value) {
     if (!m_openId)
         co_return;
     QPointer<ChatStore> self(this);

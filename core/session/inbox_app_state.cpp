@@ -141,15 +141,24 @@ void InboxAppState::startSession() {
     const quint64 session = ++m_session;
     if (const auto &staff = m_api.staff()) {
         QPointer<InboxAppState> self(this);
+        m_api.expectStore();
+        const QString staffId = staff->id;
         QCoro::connect(
-            m_parts.openStore(staff->id), this, [self, session](std::shared_ptr<LocalStore> store) {
+            m_parts.openStore(staffId), this,
+            [self, session, staffId](std::shared_ptr<LocalStore> store) {
                 if (!self)
                     return;
                 if (session != self->m_session || !self->m_signedIn || self->m_signingOut) {
-                    // The session that asked for it has ended: do not leak it into
-                    // the next one.
-                    if (store)
-                        QCoro::connect(store->close(), self.data(), [store] {});
+                    // The session that asked for it has ended and is not leaked into the next
+                    // one. What it holds belongs to a signed-out user and is emptied first,
+                    // unless the same staff member is already signed in again: their new
+                    // session works on the same file.
+                    if (store) {
+                        const auto &now = self->m_api.staff();
+                        const bool sameUserBack =
+                            self->m_signedIn && !self->m_signingOut && now && now->id == staffId;
+                        QCoro::connect(closeStore(store, !sameUserBack), self.data(), [store] {});
+                    }
                     return;
                 }
                 self->m_api.setStore(store);
@@ -163,6 +172,12 @@ void InboxAppState::startSession() {
     if (m_push)
         m_push->start();
     m_parts.requestNotificationPermission();
+}
+
+QCoro::Task<> InboxAppState::closeStore(std::shared_ptr<LocalStore> store, bool clear) {
+    if (clear)
+        co_await store->clear();
+    co_await store->close();
 }
 
 void InboxAppState::onSignedIn() {

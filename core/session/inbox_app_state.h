@@ -11,6 +11,7 @@
 namespace palvio {
 
 class ApiClient;
+class LocalStore;
 class Appearance;
 class SessionCalls;
 class SessionChat;
@@ -87,6 +88,7 @@ signals:
 
 private:
     void startSession();
+    static QCoro::Task<> closeStore(std::shared_ptr<LocalStore> store, bool clear);
 
     ApiClient &m_api;
     Appearance &m_appearance;

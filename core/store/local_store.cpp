@@ -203,14 +203,14 @@ QCoro::Task<> LocalStore::setCursor(QString key, QString value) {
     });
 }
 
-QCoro::Task<> LocalStore::enqueue(QString conversationId, QDateTime createdAt, QString id,
-                                  QString text) {
-    return submit<void>([conversationId = std::move(conversationId),
+QCoro::Task<bool> LocalStore::enqueue(QString conversationId, QDateTime createdAt, QString id,
+                                      QString text) {
+    return submit<bool>([conversationId = std::move(conversationId),
                          createdAt = std::move(createdAt), id = std::move(id),
                          text = std::move(text)](StoreDatabase &db) {
         // Converted here: a local time needs the time-zone files.
-        db.enqueue(conversationId, createdAt.isValid() ? createdAt.toMSecsSinceEpoch() : 0, id,
-                   text);
+        return db.enqueue(conversationId, createdAt.isValid() ? createdAt.toMSecsSinceEpoch() : 0,
+                          id, text);
     });
 }
 
@@ -227,6 +227,29 @@ QCoro::Task<> LocalStore::dequeue(QString id) {
 
 QCoro::Task<> LocalStore::recordAttempt(QString id) {
     return submit<void>([id = std::move(id)](StoreDatabase &db) { db.recordAttempt(id); });
+}
+
+QCoro::Task<bool> LocalStore::refuse(QString id, QString reason) {
+    return submit<bool>([id = std::move(id), reason = std::move(reason)](StoreDatabase &db) {
+        return db.refuse(id, reason);
+    });
+}
+
+QCoro::Task<QList<QueuedMessage>> LocalStore::refused(std::optional<QString> conversationId) {
+    return submit<QList<QueuedMessage>>(
+        [conversationId = std::move(conversationId)](StoreDatabase &db) {
+            return db.refused(conversationId);
+        });
+}
+
+QCoro::Task<bool> LocalStore::retryRefused(QString id, QDateTime createdAt) {
+    return submit<bool>([id = std::move(id), createdAt = std::move(createdAt)](StoreDatabase &db) {
+        return db.retryRefused(id, createdAt.isValid() ? createdAt.toMSecsSinceEpoch() : 0);
+    });
+}
+
+QCoro::Task<> LocalStore::discardRefused(QString id) {
+    return submit<void>([id = std::move(id)](StoreDatabase &db) { db.discardRefused(id); });
 }
 
 QCoro::Task<> LocalStore::clear() {

@@ -61,17 +61,28 @@ public:
     QCoro::Task<std::optional<QString>> cursor(QString key);
     QCoro::Task<> setCursor(QString key, QString value);
 
-    // Queues a message, replacing a queued one with the same id. Once this has finished the
-    // message is on disk: it survives the app being killed.
-    QCoro::Task<> enqueue(QString conversationId, QDateTime createdAt, QString id, QString text);
+    // Queues a message, replacing a queued one with the same id. Once this has finished with
+    // true the message is on disk: it survives the app being killed. False when it could not be
+    // written (disk full, I/O error, closed store): nothing holds the message then.
+    QCoro::Task<bool> enqueue(QString conversationId, QDateTime createdAt, QString id,
+                              QString text);
     // The queued messages, of one conversation or of all, oldest first.
     QCoro::Task<QList<QueuedMessage>> outbox(std::optional<QString> conversationId = std::nullopt);
     QCoro::Task<> dequeue(QString id);
     // Counts a delivery that failed for want of a connection.
     QCoro::Task<> recordAttempt(QString id);
 
-    // Deletes every cached conversation, thread, booking, sync cursor and queued message, all
-    // or nothing.
+    // Takes a queued message the service refused out of the outbox and keeps it, with the
+    // service's reason as `lastError`, until it is retried or discarded. True when moved.
+    QCoro::Task<bool> refuse(QString id, QString reason);
+    // The refused messages, of one conversation or of all, oldest first.
+    QCoro::Task<QList<QueuedMessage>> refused(std::optional<QString> conversationId = std::nullopt);
+    // Queues a refused message again, as typed at `createdAt`. True when moved.
+    QCoro::Task<bool> retryRefused(QString id, QDateTime createdAt);
+    QCoro::Task<> discardRefused(QString id);
+
+    // Deletes every cached conversation, thread, booking, sync cursor, queued and refused
+    // message, all or nothing.
     virtual QCoro::Task<> clear();
     // Closes the database after the operations already called; later ones give empty results.
     virtual QCoro::Task<> close();

@@ -60,8 +60,30 @@ const char *const selectOutboxOf =
 const char *const deleteOutbox = "DELETE FROM outbox WHERE id = ?";
 const char *const updateAttempt =
     "UPDATE outbox SET attempts = attempts + 1, last_error = ? WHERE id = ?";
+// Messages the service refused, kept apart from the outbox so that no flush sends them again,
+// until the user retries or discards them. A table of its own: files of this schema version
+// made before it simply gain it, and builds that do not know it leave it alone.
+const char *const createRefused =
+    "CREATE TABLE IF NOT EXISTS outbox_refused (id TEXT PRIMARY KEY, "
+    "conversation_id TEXT NOT NULL, text TEXT NOT NULL, created_at INTEGER NOT NULL, "
+    "attempts INTEGER NOT NULL DEFAULT 0, last_error TEXT)";
+const char *const moveToRefused =
+    "INSERT OR REPLACE INTO outbox_refused "
+    "(id, conversation_id, text, created_at, attempts, last_error) "
+    "SELECT id, conversation_id, text, created_at, attempts, ? FROM outbox WHERE id = ?";
+const char *const selectRefused =
+    "SELECT id, conversation_id, text, created_at, attempts, last_error FROM outbox_refused "
+    "ORDER BY created_at, rowid";
+const char *const selectRefusedOf =
+    "SELECT id, conversation_id, text, created_at, attempts, last_error FROM outbox_refused "
+    "WHERE conversation_id = ? ORDER BY created_at, rowid";
+const char *const moveBackToOutbox =
+    "INSERT OR REPLACE INTO outbox (id, conversation_id, text, created_at, attempts) "
+    "SELECT id, conversation_id, text, ?, 0 FROM outbox_refused WHERE id = ?";
+const char *const deleteRefused = "DELETE FROM outbox_refused WHERE id = ?";
 const char *const clearAll = "DELETE FROM conversations; DELETE FROM threads; "
-                             "DELETE FROM bookings; DELETE FROM meta; DELETE FROM outbox;";
+                             "DELETE FROM bookings; DELETE FROM meta; DELETE FROM outbox; "
+                             "DELETE FROM outbox_refused;";
 } // namespace sql
 
 // What differs between the two cached lists.
@@ -358,6 +380,8 @@ bool StoreDatabase::open(const QString &path, bool createFolder, QString &error)
         if (!migrate(version, migrationError))
             return fail(migrationError);
     }
+    if (!exec(sql::createRefused))
+        return fail(lastError());
     return true;
 }
 
@@ -506,19 +530,81 @@ void StoreDatabase::setCursor(const QString &key, const QString &value) {
         logFailure("cursor write failed", lastError());
 }
 
-void StoreDatabase::enqueue(const QString &conversationId, qint64 createdAtMs, const QString &id,
+bool StoreDatabase::enqueue(const QString &conversationId, qint64 createdAtMs, const QString &id,
                             const QString &text) {
     Use insert(statement(sql::insertOutbox));
     insert.bind(1, id);
     insert.bind(2, conversationId);
     insert.bind(3, text);
     insert.bind(4, createdAtMs);
-    if (insert.step() != SQLITE_DONE)
+    if (insert.step() != SQLITE_DONE) {
         logFailure("outbox write failed", lastError());
+        return false;
+    }
+    return true;
 }
 
 QList<QueuedMessage> StoreDatabase::outbox(const std::optional<QString> &conversationId) {
-    Use query(statement(conversationId ? sql::selectOutboxOf : sql::selectOutbox));
+    return queuedRows(conversationId ? sql::selectOutboxOf : sql::selectOutbox, conversationId,
+                      "outbox read failed");
+}
+
+QList<QueuedMessage> StoreDatabase::refused(const std::optional<QString> &conversationId) {
+    return queuedRows(conversationId ? sql::selectRefusedOf : sql::selectRefused, conversationId,
+                      "refused messages read failed");
+}
+
+// Moves one row between the outbox and the refused messages, in one transaction.
+bool StoreDatabase::moveRow(const char *copy, const QString &firstValue, qint64 orFirstNumber,
+                            bool numberFirst, const char *remove, const QString &id,
+                            const char *what) {
+    if (!exec("BEGIN IMMEDIATE")) {
+        logFailure(what, lastError());
+        return false;
+    }
+    bool ok = false;
+    {
+        Use insert(statement(copy));
+        if (numberFirst)
+            insert.bind(1, orFirstNumber);
+        else
+            insert.bind(1, firstValue);
+        insert.bind(2, id);
+        ok = insert.step() == SQLITE_DONE;
+    }
+    if (ok) {
+        Use drop(statement(remove));
+        drop.bind(1, id);
+        ok = drop.step() == SQLITE_DONE;
+    }
+    if (!ok || !exec("COMMIT")) {
+        abandonTransaction(what);
+        return false;
+    }
+    return true;
+}
+
+bool StoreDatabase::refuse(const QString &id, const QString &reason) {
+    return moveRow(sql::moveToRefused, reason, 0, false, sql::deleteOutbox, id,
+                   "refused message write failed");
+}
+
+bool StoreDatabase::retryRefused(const QString &id, qint64 createdAtMs) {
+    return moveRow(sql::moveBackToOutbox, {}, createdAtMs, true, sql::deleteRefused, id,
+                   "refused message retry failed");
+}
+
+void StoreDatabase::discardRefused(const QString &id) {
+    Use remove(statement(sql::deleteRefused));
+    remove.bind(1, id);
+    if (remove.step() != SQLITE_DONE)
+        logFailure("refused message delete failed", lastError());
+}
+
+QList<QueuedMessage> StoreDatabase::queuedRows(const char *select,
+                                               const std::optional<QString> &conversationId,
+                                               const char *what) {
+    Use query(statement(select));
     if (conversationId)
         query.bind(1, *conversationId);
     QList<QueuedMessage> rows;
@@ -526,7 +612,7 @@ QList<QueuedMessage> StoreDatabase::outbox(const std::optional<QString> &convers
     while ((rc = query.step()) == SQLITE_ROW)
         rows.append(queuedMessageOf(query.get()));
     if (rc != SQLITE_DONE) {
-        logFailure("outbox read failed", lastError());
+        logFailure(what, lastError());
         return {};
     }
     return rows;

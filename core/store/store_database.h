@@ -46,9 +46,13 @@ public:
     void saveThread(const QString &conversationId, const QJsonObject &json);
     std::optional<QString> cursor(const QString &key);
     void setCursor(const QString &key, const QString &value);
-    void enqueue(const QString &conversationId, qint64 createdAtMs, const QString &id,
+    bool enqueue(const QString &conversationId, qint64 createdAtMs, const QString &id,
                  const QString &text);
     QList<QueuedMessage> outbox(const std::optional<QString> &conversationId);
+    QList<QueuedMessage> refused(const std::optional<QString> &conversationId);
+    bool refuse(const QString &id, const QString &reason);
+    bool retryRefused(const QString &id, qint64 createdAtMs);
+    void discardRefused(const QString &id);
     void dequeue(const QString &id);
     void recordAttempt(const QString &id);
     void clear();
@@ -58,6 +62,10 @@ private:
     sqlite3_stmt *statement(const char *sql);
     QString lastError() const;
     bool migrate(int fromVersion, QString &error);
+    QList<QueuedMessage> queuedRows(const char *select,
+                                    const std::optional<QString> &conversationId, const char *what);
+    bool moveRow(const char *copy, const QString &firstValue, qint64 orFirstNumber,
+                 bool numberFirst, const char *remove, const QString &id, const char *what);
     // Rolls back the open transaction, if any, and logs `what` with the error that caused it.
     void abandonTransaction(const char *what);
 

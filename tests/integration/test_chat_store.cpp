@@ -16,11 +16,14 @@
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrlQuery>
 #include <csignal>
 #include <cstdio>
@@ -33,8 +36,7 @@ namespace {
 
 const QString kAgent = QStringLiteral("agent@palvio.test");
 
-QJsonObject bodyOf(const QJsonValue &request)
-{
+QJsonObject bodyOf(const QJsonValue &request) {
     return QJsonDocument::fromJson(request.toObject().value("body").toString().toUtf8()).object();
 }
 
@@ -50,8 +52,7 @@ struct Session {
 
     Session(const QString &baseUrl, Preferences &prefs, SecretStore &secrets)
         : api(baseUrl, prefs, secrets)
-        , calls(api, nullptr)
-    {
+        , calls(api, nullptr) {
         MethodChannel::join(appEnd, launcherEnd);
         launcherEnd.setHandler([this](QString method, QVariant arg) -> QCoro::Task<ChannelReply> {
             launcherCalls.append({method, arg.toMap()});
@@ -59,6 +60,7 @@ struct Session {
         });
         ChatOptions options;
         options.typingTimeout = 400ms;
+        options.sendLimit = 1000ms;
         options.connect = [this](QString token) {
             RetrySchedule fast;
             fast.unit = 20ms;
@@ -67,8 +69,7 @@ struct Session {
         chat = std::make_unique<ChatStore>(api, &calls, &notifier, options);
     }
 
-    QList<QVariantMap> sent(const QString &method) const
-    {
+    QList<QVariantMap> sent(const QString &method) const {
         QList<QVariantMap> maps;
         for (const auto &[name, arg] : launcherCalls) {
             if (name == method)
@@ -90,8 +91,7 @@ class ChatStoreTest : public QObject {
     std::shared_ptr<LocalStore> m_store;
     std::unique_ptr<Session> m_session;
 
-    std::unique_ptr<Session> makeSession(bool withStore = true)
-    {
+    std::unique_ptr<Session> makeSession(bool withStore = true) {
         auto session = std::make_unique<Session>(m_service.baseUrl(), m_prefs, m_secrets);
         const Ending e = settleVoid(session->api.signIn(kAgent, DevService::password));
         if (e.kind != Ending::ok)
@@ -104,33 +104,28 @@ class ChatStoreTest : public QObject {
     ChatStore &chat() { return *m_session->chat; }
 
     int row(const QString &id) { return chat().conversationModel()->indexOf(id); }
-    const Conversation &conversation(const QString &id)
-    {
+    const Conversation &conversation(const QString &id) {
         return chat().conversations().at(row(id));
     }
-    QString firstUnread()
-    {
+    QString firstUnread() {
         for (const Conversation &c : chat().conversations()) {
             if (c.unreadCount > 0)
                 return c.id;
         }
         return {};
     }
-    QStringList statuses()
-    {
+    QStringList statuses() {
         QStringList list;
         for (const Message &m : chat().messages())
             list << m.status;
         return list;
     }
-    void inbound(const QString &conversationId, const QString &text)
-    {
+    void inbound(const QString &conversationId, const QString &text) {
         const auto r = m_service.control("POST", "/control/inbound",
                                          {{"conversationId", conversationId}, {"text", text}});
         QVERIFY2(r.status < 300, r.body.constData());
     }
-    QStringList threadTexts(const QString &conversationId)
-    {
+    QStringList threadTexts(const QString &conversationId) {
         const QString token = m_service.signInToken(kAgent);
         const auto r = m_service.call("GET", "/api/conversations/" + conversationId + "/messages",
                                       {}, {{"Authorization", "Bearer " + token.toUtf8()}});
@@ -143,15 +138,16 @@ class ChatStoreTest : public QObject {
 private slots:
     void initTestCase() { QVERIFY2(m_service.start(), qPrintable(m_service.error())); }
 
-    void init()
-    {
+    void init() {
         // A fresh service database and local database for every test.
         m_session.reset();
         m_store.reset();
         QVERIFY(m_service.start({"--reset-db"}));
-        m_store = *settle(LocalStore::openAt(m_dir.filePath(
-                              QString("inbox_%1.db").arg(QTest::currentTestFunction()))))
-                       .value;
+        static int serial = 0;
+        m_store =
+            *settle(LocalStore::openAt(m_dir.filePath(
+                        QString("inbox_%1_%2.db").arg(QTest::currentTestFunction()).arg(++serial))))
+                 .value;
         QVERIFY(m_store);
         m_session = makeSession();
         new QAbstractItemModelTester(chat().conversationModel(),
@@ -159,8 +155,7 @@ private slots:
                                      chat().conversationModel());
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         if (m_session)
             m_session->chat->dispose();
         m_session.reset();
@@ -169,8 +164,7 @@ private slots:
         m_store.reset();
     }
 
-    void firstSyncThenIncremental()
-    {
+    void firstSyncThenIncremental() {
         QCOMPARE(settleVoid(chat().loadConversations()).kind, Ending::ok);
         QCOMPARE(chat().conversations().size(), 60);
         QJsonArray asked = m_service.requests("/api/conversations");
@@ -207,8 +201,7 @@ private slots:
         QCOMPARE(*chat().conversations().at(0).lastMessageText, QString("second change"));
     }
 
-    void emptyIncrementalChangesNothing()
-    {
+    void emptyIncrementalChangesNothing() {
         settleVoid(chat().loadConversations());
         const auto cursor = *settle(m_store->cursor("conversations_since")).value;
         const QList<Conversation> before = chat().conversations();
@@ -218,8 +211,7 @@ private slots:
         QCOMPARE(chat().conversations(), before);
     }
 
-    void queuedMessagesFollowCachedAndFresh()
-    {
+    void queuedMessagesFollowCachedAndFresh() {
         settleVoid(chat().loadConversations());
         const QString id = chat().conversations().at(3).id;
         settleVoid(chat().open(id)); // caches the thread
@@ -245,8 +237,7 @@ private slots:
         QCOMPARE(chat().messages().last().status, QString("QUEUED"));
     }
 
-    void openAThenB()
-    {
+    void openAThenB() {
         settleVoid(chat().loadConversations());
         QString a, b;
         for (const Conversation &c : chat().conversations()) {
@@ -272,8 +263,7 @@ private slots:
         QVERIFY(!chat().loadingThread());
     }
 
-    void unreadClearsOnlyWhenTheServiceAnswers()
-    {
+    void unreadClearsOnlyWhenTheServiceAnswers() {
         settleVoid(chat().loadConversations());
         const QString id = firstUnread();
         QVERIFY(!id.isEmpty());
@@ -288,8 +278,7 @@ private slots:
         QTRY_COMPARE(m_session->sent("badge").last().value("count").toInt(), total - unread);
     }
 
-    void offlineSendIsQueuedThenDelivered()
-    {
+    void offlineSendIsQueuedThenDelivered() {
         settleVoid(chat().loadConversations());
         const QString id = chat().conversations().at(0).id;
         settleVoid(chat().open(id));
@@ -314,8 +303,7 @@ private slots:
         QVERIFY(chat().messages().last().status != "QUEUED");
     }
 
-    void flushKeepsTypedOrderAcrossConversations()
-    {
+    void flushKeepsTypedOrderAcrossConversations() {
         settleVoid(chat().loadConversations());
         const QString x = chat().conversations().at(0).id;
         const QString y = chat().conversations().at(1).id;
@@ -338,15 +326,40 @@ private slots:
         QCOMPARE(order, QStringList({"x1", "y1", "x2"}));
     }
 
-    void refusals_data()
-    {
-        QTest::addColumn<int>("status");
-        QTest::newRow("422 on the second of three") << 422;
-        QTest::newRow("401 on the second of three is a refusal too") << 401;
+    QStringList postedTexts() {
+        QStringList order;
+        for (const QJsonValue &r : m_service.requests(QString())) {
+            const QJsonObject o = r.toObject();
+            if (o["method"].toString() == "POST" && o["path"].toString().endsWith("/messages"))
+                order << bodyOf(r)["content"].toString();
+        }
+        return order;
     }
-    void refusals()
-    {
+    QString statusOf(const QString &text) {
+        for (const Message &m : chat().messages()) {
+            if (m.content == text)
+                return m.status;
+        }
+        return {};
+    }
+
+    void answers_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("refusal");
+        QTest::newRow("422 refuses the message") << 422 << true;
+        QTest::newRow("400 refuses the message") << 400 << true;
+        QTest::newRow("503 is the service failing") << 503 << false;
+        QTest::newRow("500 is the service failing") << 500 << false;
+        QTest::newRow("429 is the service busy") << 429 << false;
+        QTest::newRow("408 is the service slow") << 408 << false;
+        QTest::newRow("401 is the session, not the message") << 401 << false;
+    }
+    // The service's answer to the second of three queued messages decides its fate: a refusal
+    // keeps it visible as failed (through reloads) until retried or discarded; anything
+    // passing keeps it queued, in order, for the next flush.
+    void answers() {
         QFETCH(int, status);
+        QFETCH(bool, refusal);
         settleVoid(chat().loadConversations());
         const QString id = chat().conversations().at(0).id;
         settleVoid(chat().open(id));
@@ -355,27 +368,178 @@ private slots:
             settleVoid(chat().send(text));
         QVERIFY(m_service.restart());
         const QString path = "/api/conversations/" + id + "/messages";
-        m_service.delay(path, 0);                                          // "one" passes
+        m_service.delay(path, 0); // "one" passes
         m_service.fail(path, status, 1, "{\"error\":\"Not allowed\"}", "application/json", "POST");
-        // Watch the thread as the flush goes: "two" shows FAILED before the thread reloads.
-        QStringList seen;
-        connect(&chat(), &ChatStore::changed, this, [&] {
-            for (const Message &m : chat().messages()) {
-                if (m.content == "two" && m.status == "FAILED" && !seen.contains("two"))
-                    seen << "two";
-            }
-        });
         settleVoid(chat().flushOutbox());
-        QCOMPARE(seen, QStringList{"two"});
-        QVERIFY(settle(m_store->outbox()).value->isEmpty());
-        const QStringList texts = threadTexts(id);
-        QVERIFY(texts.contains("one"));
-        QVERIFY(!texts.contains("two"));
-        QVERIFY(texts.contains("three"));
+
+        QList<QueuedMessage> left = *settle(m_store->outbox()).value;
+        if (refusal) {
+            QVERIFY(left.isEmpty());
+            QCOMPARE(threadTexts(id).filter(QRegularExpression("^(one|two|three)$")),
+                     QStringList({"one", "three"}));
+            // Still there after the thread is loaded again, with the service's reason.
+            settleVoid(chat().open(chat().conversations().at(1).id));
+            settleVoid(chat().open(id));
+            QCOMPARE(statusOf("two"), QString("FAILED"));
+            QCOMPARE(chat().messages().last().content, QString("two"));
+            const int row = chat().threadModel()->indexOf(chat().messages().last().id);
+            QCOMPARE(chat()
+                         .threadModel()
+                         ->data(chat().threadModel()->index(row), ThreadModel::ReasonRole)
+                         .toString(),
+                     QString("Not allowed"));
+            // Retried from the bubble: delivered once.
+            settleVoid(chat().retryFailed(chat().messages().last().id));
+            QCOMPARE(threadTexts(id).count("two"), 1);
+            QVERIFY(settle(m_store->refused()).value->isEmpty());
+            QVERIFY(statusOf("two") != "FAILED");
+        } else {
+            QCOMPARE(left.size(), 2);
+            QCOMPARE(left[0].text, QString("two"));
+            QCOMPARE(left[1].text, QString("three"));
+            QCOMPARE(statusOf("two"), QString("QUEUED"));
+            QCOMPARE(statusOf("three"), QString("QUEUED"));
+            QVERIFY(!threadTexts(id).contains("two"));
+            settleVoid(chat().flushOutbox());
+            QVERIFY(settle(m_store->outbox()).value->isEmpty());
+            const QStringList texts = threadTexts(id);
+            QCOMPARE(texts.count("two"), 1);
+            QCOMPARE(texts.count("three"), 1);
+            QVERIFY(texts.indexOf("two") < texts.indexOf("three"));
+        }
     }
 
-    void withoutALocalStoreTheBubbleFails()
-    {
+    void aRefusedMessageCanBeDiscarded() {
+        settleVoid(chat().loadConversations());
+        const QString id = chat().conversations().at(0).id;
+        settleVoid(chat().open(id));
+        m_service.fail("/api/conversations/" + id + "/messages", 422, 1,
+                       "{\"error\":\"Template required\"}", "application/json", "POST");
+        settleVoid(chat().send("late"));
+        QCOMPARE(statusOf("late"), QString("FAILED"));
+        settleVoid(chat().discardFailed(chat().messages().last().id));
+        QVERIFY(statusOf("late").isEmpty());
+        QVERIFY(settle(m_store->refused()).value->isEmpty());
+        settleVoid(chat().open(id));
+        QVERIFY(statusOf("late").isEmpty());
+    }
+
+    // The outbox cannot hold the message (here: its file is closed): it is sent at once rather
+    // than shown as waiting with nothing to send it.
+    void aMessageTheOutboxCannotHoldIsSentDirectly() {
+        settleVoid(chat().loadConversations());
+        const QString id = chat().conversations().at(0).id;
+        settleVoid(chat().open(id));
+        settleVoid(m_store->close());
+        settleVoid(chat().send("no disk"));
+        QCOMPARE(threadTexts(id).count("no disk"), 1);
+        QVERIFY(statusOf("no disk") != "QUEUED");
+    }
+
+    // A message typed while a flush is sending goes out with that flush.
+    void aMessageTypedDuringAFlushGoesOutWithIt() {
+        settleVoid(chat().loadConversations());
+        const QString id = chat().conversations().at(0).id;
+        settleVoid(chat().open(id));
+        m_service.delay("/api/conversations/" + id + "/messages", 400);
+        chat().sendText("first");
+        QTRY_VERIFY(chat().flushing());
+        QTest::qWait(100); // the first POST is on its way
+        chat().sendText("second");
+        QTRY_VERIFY_WITH_TIMEOUT(!chat().flushing(), 5000);
+        QVERIFY(settle(m_store->outbox()).value->isEmpty());
+        QCOMPARE(postedTexts(), QStringList({"first", "second"}));
+        QCOMPARE(statusOf("second"), QString("SENT"));
+    }
+
+    // A send that hangs gives up after its limit; the row stays queued for the next flush.
+    void aHungSendDoesNotStallTheOutbox() {
+        settleVoid(chat().loadConversations());
+        const QString id = chat().conversations().at(0).id;
+        settleVoid(chat().open(id));
+        m_service.control("POST", "/control/faults",
+                          {{"path", "/api/conversations/" + id + "/messages"},
+                           {"method", "POST"},
+                           {"status", 503},
+                           {"delayMs", 3000},
+                           {"count", 1}});
+        QElapsedTimer clock;
+        clock.start();
+        settleVoid(chat().send("stuck"));
+        QVERIFY2(clock.elapsed() < 2500, "the send waited for the hung reply");
+        QList<QueuedMessage> rows = *settle(m_store->outbox()).value;
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].attempts, 1);
+        QCOMPARE(statusOf("stuck"), QString("QUEUED"));
+        settleVoid(chat().flushOutbox());
+        QVERIFY(settle(m_store->outbox()).value->isEmpty());
+        QCOMPARE(threadTexts(id).count("stuck"), 1);
+    }
+
+    // A live message reloads the open thread; the bubble still waiting to be sent stays, last.
+    void aLiveMessageKeepsTheWaitingBubble() {
+        settleVoid(chat().start());
+        QTRY_VERIFY(chat().connected());
+        const QString id = chat().conversations().at(0).id;
+        settleVoid(chat().open(id));
+        m_service.fail("/api/conversations/" + id + "/messages", 503, 1000, "{}",
+                       "application/json", "POST");
+        settleVoid(chat().send("waiting"));
+        QCOMPARE(statusOf("waiting"), QString("QUEUED"));
+        inbound(id, "customer writes meanwhile");
+        QTRY_COMPARE(chat().messages().size() >= 2
+                         ? chat().messages().at(chat().messages().size() - 2).content
+                         : QString(),
+                     QString("customer writes meanwhile"));
+        QCOMPARE(chat().messages().last().content, QString("waiting"));
+        QCOMPARE(chat().messages().last().status, QString("QUEUED"));
+        m_service.reset();
+    }
+
+    // The engine is destroyed while its flush waits for the outbox: nothing is sent by it.
+    void aFlushOutlivedByItsEngineStops() {
+        settleVoid(chat().loadConversations());
+        const QString id = chat().conversations().at(0).id;
+        settleVoid(m_store->enqueue(id, QDateTime::currentDateTime(), "queued-1", "orphan"));
+        auto task = chat().flushOutbox();
+        m_session->chat.reset();
+        QTest::qWait(300);
+        QVERIFY(!postedTexts().contains("orphan"));
+        m_session.reset();
+    }
+
+    // The session's database opens after the engine started: the first load waits for it, shows
+    // the cache and asks only for what changed.
+    void theFirstLoadWaitsForTheDatabase() {
+        settleVoid(chat().loadConversations()); // fills the cache and its cursor
+        const int cached = chat().conversations().size();
+        m_session.reset();
+        m_service.reset();
+        m_session = makeSession(/*withStore=*/false);
+        m_session->api.expectStore();
+        QTimer::singleShot(200, &m_session->api, [this] { m_session->api.setStore(m_store); });
+        m_service.delay("/api/conversations", 800);
+        auto started = chat().start();
+        QTRY_COMPARE(chat().conversations().size(), cached);
+        QVERIFY(m_service.requests("/api/conversations").isEmpty() ||
+                m_service.requests("/api/conversations").size() == 1);
+        settleVoid(std::move(started));
+        const QJsonArray lists = m_service.requests("/api/conversations");
+        QVERIFY(!lists.isEmpty());
+        QVERIFY2(lists.at(0).toObject()["query"].toString().contains("since="),
+                 qPrintable(QJsonDocument(lists.at(0).toObject()).toJson()));
+    }
+
+    // A 401 on the first list load still opens the stream.
+    void theStreamOpensAfterA401AtStart() {
+        m_service.fail("/api/conversations", 401, 1, "{}", "application/json", "GET");
+        const Ending e = settleVoid(chat().start());
+        QCOMPARE(e.kind, Ending::expired);
+        QVERIFY(chat().connection());
+        QTRY_VERIFY(chat().connected());
+    }
+
+    void withoutALocalStoreTheBubbleFails() {
         m_session = makeSession(/*withStore=*/false);
         settleVoid(chat().loadConversations());
         const QString id = chat().conversations().at(0).id;
@@ -388,8 +552,7 @@ private slots:
         QVERIFY(!chat().sending());
     }
 
-    void aKilledProcessLosesNoQueuedMessage()
-    {
+    void aKilledProcessLosesNoQueuedMessage() {
         settleVoid(chat().loadConversations());
         const QString id = chat().conversations().at(2).id;
         const QString file = m_store->path();
@@ -425,8 +588,7 @@ private slots:
         QCOMPARE(threadTexts(id).last(), QString("typed before the crash"));
     }
 
-    void liveMessages()
-    {
+    void liveMessages() {
         settleVoid(chat().start());
         QTRY_VERIFY(chat().connected());
         const QString open = chat().conversations().at(5).id;
@@ -459,8 +621,7 @@ private slots:
         QTRY_COMPARE(m_session->sent("showNotification").size(), 2);
     }
 
-    void typingLastsAfterTheLastSignal()
-    {
+    void typingLastsAfterTheLastSignal() {
         settleVoid(chat().start());
         QTRY_VERIFY(chat().connected());
         const QString id = chat().conversations().at(0).id;
@@ -474,8 +635,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!chat().typing(), 2000);
     }
 
-    void reconnectReloadsAndFlushes()
-    {
+    void reconnectReloadsAndFlushes() {
         settleVoid(chat().start());
         QTRY_VERIFY(chat().connected());
         const QString id = chat().conversations().at(0).id;
@@ -496,8 +656,7 @@ private slots:
 };
 
 // The child of aKilledProcessLosesNoQueuedMessage.
-static int sendAndWait()
-{
+static int sendAndWait() {
     MemoryPreferences prefs;
     MemorySecretStore secrets;
     secrets.put(keys::token, qEnvironmentVariable("PALVIO_CHILD_TOKEN"));
@@ -517,8 +676,7 @@ static int sendAndWait()
     return 0;
 }
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     if (qEnvironmentVariableIsSet("PALVIO_CHAT_CHILD"))
         return sendAndWait();

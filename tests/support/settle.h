@@ -74,4 +74,9 @@ inline Ending settleVoid(QCoro::Task<> task, int timeoutMs = 60000) {
     return Ending::of(error);
 }
 
+// The same for a task whose result the test does not need.
+template <typename T> Ending settleVoid(QCoro::Task<T> task, int timeoutMs = 60000) {
+    return settle(std::move(task), timeoutMs).ending;
+}
+
 } // namespace palvio::test

@@ -144,6 +144,43 @@ private slots:
         QCOMPARE(log.take(), QStringList());
     }
 
+    // A refused message leaves the outbox (no flush sends it again) but is kept, with the
+    // reason, until it is queued again or discarded; the whole store's clear takes it too.
+    void refusedMessagesAreKeptApart() {
+        std::shared_ptr<LocalStore> store = openStore(m_path);
+        for (const char *id : {"q1", "q2", "q3"})
+            settleVoid(store->enqueue("c1", at(QByteArray(id).back() - '0'), id, id));
+        QCOMPARE(*settle(store->refuse("q2", "Not allowed")).value, true);
+        QCOMPARE(*settle(store->refuse("nope", "x")).value, true); // nothing to move is no error
+        QCOMPARE(idsOf(*settle(store->outbox()).value), QStringList({"q1", "q3"}));
+        const QList<QueuedMessage> refused = *settle(store->refused("c1")).value;
+        QCOMPARE(idsOf(refused), QStringList{"q2"});
+        QCOMPARE(refused[0].text, QString("q2"));
+        QCOMPARE(refused[0].lastError, std::optional<QString>("Not allowed"));
+        QVERIFY(settle(store->refused("other")).value->isEmpty());
+
+        // Queued again as typed now: after the others, with its attempts reset.
+        QCOMPARE(*settle(store->retryRefused("q2", at(9))).value, true);
+        QCOMPARE(idsOf(*settle(store->outbox()).value), QStringList({"q1", "q3", "q2"}));
+        QVERIFY(settle(store->refused()).value->isEmpty());
+
+        settleVoid(store->refuse("q1", "No"));
+        settleVoid(store->discardRefused("q1"));
+        QVERIFY(settle(store->refused()).value->isEmpty());
+        settleVoid(store->refuse("q3", "No"));
+        settleVoid(store->clear());
+        QVERIFY(settle(store->refused()).value->isEmpty());
+        QVERIFY(settle(store->outbox()).value->isEmpty());
+        settleVoid(store->close());
+
+        // Reopened, the table is still there and usable.
+        store = openStore(m_path);
+        settleVoid(store->enqueue("c1", at(0), "q4", "t"));
+        QCOMPARE(*settle(store->refuse("q4", "No")).value, true);
+        QCOMPARE(idsOf(*settle(store->refused()).value), QStringList{"q4"});
+        settleVoid(store->close());
+    }
+
     void operationsRunInTheOrderTheyWereCalled() {
         std::shared_ptr<LocalStore> store = openStore(m_path);
         // Nothing is awaited until all are called: each must see the effect of the earlier.
@@ -163,7 +200,8 @@ private slots:
         QCOMPARE(idsOf(*settle(std::move(after)).value), QStringList{});
         QCOMPARE(*settle(std::move(cursor)).value, std::optional<QString>("v"));
         QCOMPARE(*settle(std::move(afterClose)).value, QList<QJsonObject>());
-        for (QCoro::Task<> *task : {&saved, &queued, &dequeued, &cursorSet, &closed})
+        QCOMPARE(*settle(std::move(queued)).value, true);
+        for (QCoro::Task<> *task : {&saved, &dequeued, &cursorSet, &closed})
             QCOMPARE(settleVoid(std::move(*task)).kind, Ending::ok);
     }
 
@@ -186,7 +224,8 @@ private slots:
         QCOMPARE(*settle(store->thread("c1")).value, std::optional<QJsonObject>());
         QCOMPARE(*settle(store->outbox()).value, QList<QueuedMessage>());
         settleVoid(store->setCursor("k", "w"));
-        settleVoid(store->enqueue("c1", at(1), "queued-2", "lost"));
+        // A write that could not be made says so: the caller must not show it as queued.
+        QCOMPARE(*settle(store->enqueue("c1", at(1), "queued-2", "lost")).value, false);
         settleVoid(store->saveConversations({QJsonObject{{"id", "c2"}}}, false));
         settleVoid(store->dequeue("queued-1"));
         settleVoid(store->recordAttempt("queued-1"));
@@ -218,7 +257,7 @@ private slots:
         // Not closed before it goes: that is the point here.
         std::shared_ptr<LocalStore> store = *settle(LocalStore::openAt(m_path)).value;
         QVERIFY(store);
-        std::vector<QCoro::Task<>> writes;
+        std::vector<QCoro::Task<bool>> writes;
         for (int i = 0; i < 20; ++i)
             writes.push_back(
                 store->enqueue("c1", at(i), QString("queued-%1").arg(i, 2, 10, QChar('0')), "hi"));
@@ -226,8 +265,9 @@ private slots:
         auto conversations = store->conversations();
         store.reset(); // nothing awaited yet
 
-        for (QCoro::Task<> &write : writes)
-            QCOMPARE(settleVoid(std::move(write)).kind, Ending::ok);
+        // Each write reports that it is on disk.
+        for (QCoro::Task<bool> &write : writes)
+            QCOMPARE(*settle(std::move(write)).value, true);
         QCOMPARE(settle(std::move(rows)).value->size(), 20);
         QCOMPARE(*settle(std::move(conversations)).value, QList<QJsonObject>());
 
