@@ -359,6 +359,31 @@ private slots:
         QVERIFY(finished.wait(5000));
         QVERIFY(QTest::qWaitFor([&] { return m_parts.log.events.contains("store.close"); }));
         QVERIFY(!m_api->store());
+        // What it holds belongs to a signed-out user: emptied, then closed.
+        const QStringList &events = m_parts.log.events;
+        QVERIFY(events.contains("store.clear"));
+        QVERIFY(events.indexOf("store.clear") < events.lastIndexOf("store.close"));
+    }
+
+    // Signed out and in again as the same person before the first open finished: the late store
+    // is closed but not emptied, since the new session works on the same file.
+    void aLateStoreOfTheSameUserBackIsNotEmptied() {
+        makeRoot("41", 0ms);
+        m_root->start();
+        QVERIFY(waitRestored());
+        m_parts.storeDelay = 800ms;
+        QCOMPARE(settleVoid(m_api->signIn("agent@palvio.test", DevService::password)).kind,
+                 Ending::ok);
+        m_root->onSignedIn();
+        QSignalSpy finished(m_root.get(), &InboxAppState::signOutFinished);
+        m_root->requestSignOut();
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(settleVoid(m_api->signIn("agent@palvio.test", DevService::password)).kind,
+                 Ending::ok);
+        m_parts.log.events.clear();
+        m_root->onSignedIn();
+        QVERIFY(QTest::qWaitFor([&] { return m_api->store() != nullptr; }));
+        QVERIFY(m_parts.log.events.contains("store.close"));
         QVERIFY(!m_parts.log.events.contains("store.clear"));
     }
 
