@@ -49,7 +49,14 @@ public:
     void enqueue(const QString &conversationId, qint64 createdAtMs, const QString &id,
                  const QString &text);
     QList<QueuedMessage> outbox(const std::optional<QString> &conversationId);
+    // Also drops the row's claim.
     void dequeue(const QString &id);
+    // True when `owner` now holds the queued row `id`: nobody held it, `owner` already did, or
+    // another owner's claim was made before nowMs - staleAfterMs. False for a row that is not
+    // queued, and on failure (logged).
+    bool claim(const QString &id, const QString &owner, qint64 nowMs, qint64 staleAfterMs);
+    // Drops `owner`'s claim on `id`; another owner's claim stays.
+    void release(const QString &id, const QString &owner);
     void recordAttempt(const QString &id);
     void clear();
 
