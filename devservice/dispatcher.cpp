@@ -52,6 +52,9 @@ void write(const RouteReply &reply, httplib::Response &response) {
         return;
     }
     response.status = reply.status;
+    if (!reply.location.empty()) {
+        response.set_header("Location", reply.location);
+    }
     if (reply.status == 204 || reply.status == 304) {
         response.body.clear();
         return;
@@ -115,6 +118,7 @@ RouteReply Dispatcher::dispatch(const httplib::Request &request) {
                 reply.status = fault->status;
                 reply.body = fault->body;
                 reply.contentType = fault->contentType;
+                reply.location = fault->location;
                 return reply;
             }
         }
@@ -270,11 +274,9 @@ RouteReply RouteReply::noContent() {
 
 RouteTable allRoutes() {
     RouteTable all;
-    for (auto table :
-         {appRoutes(), authRoutes(), callRoutes(), conversationRoutes(), controlRoutes(),
-          deviceRoutes(),
-          controlLiveRoutes(), mediaRoutes(), peopleRoutes(), realtimeRoutes(), searchRoutes(),
-          translateRoutes()}) {
+    for (auto table : {appRoutes(), authRoutes(), callRoutes(), conversationRoutes(),
+                       controlRoutes(), deviceRoutes(), controlLiveRoutes(), mediaRoutes(),
+                       peopleRoutes(), realtimeRoutes(), searchRoutes(), translateRoutes()}) {
         std::move(table.begin(), table.end(), std::back_inserter(all));
     }
     return all;

@@ -75,7 +75,8 @@ std::optional<FaultRule> FaultRule::fromJson(const QJsonObject &json, std::strin
     rule.delayMs = *delay;
 
     for (const auto &[key, target] :
-         {std::pair{"body", &rule.body}, std::pair{"contentType", &rule.contentType}}) {
+         {std::pair{"body", &rule.body}, std::pair{"contentType", &rule.contentType},
+          std::pair{"location", &rule.location}}) {
         const auto value = json.value(QLatin1String(key));
         if (value.isUndefined() || value.isNull()) {
             continue;

@@ -13,7 +13,8 @@ namespace palvio::devservice {
 
 // One injected fault: the next `count` requests for `path` (and `method`, when given)
 // wait `delayMs`, then get `status` with `body` instead of the real answer. A status of 0
-// only delays, then lets the request through.
+// only delays, then lets the request through. A `location` goes out as the answer's Location
+// header, so a 3xx status sends the client elsewhere (redirect handling is tested with it).
 struct FaultRule {
     std::string path;
     std::optional<std::string> method;
@@ -21,6 +22,7 @@ struct FaultRule {
     int status = 0;
     std::string body;
     std::string contentType = "application/json";
+    std::string location;
     int delayMs = 0;
 
     // Reads a rule from the control request; on refusal, `error` says why.

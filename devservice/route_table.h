@@ -43,6 +43,8 @@ struct RouteReply {
     int status = 200;
     std::string body;
     std::string contentType = "application/json";
+    // Sent as the Location header when not empty.
+    std::string location;
     // A reply that is not one body (the event stream) writes itself onto the response
     // instead; status, body and content type are then unused.
     std::function<void(httplib::Response &)> writeTo;

@@ -55,7 +55,11 @@ ApiClient::ApiClient(std::optional<QString> baseUrl, Preferences &preferences, S
     , m_baseUrl(std::move(baseUrl))
     , m_preferences(preferences)
     , m_secrets(secrets) {
-    m_network.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Requests carry the bearer token, so a redirect is followed only within the service's own
+    // origin (same scheme, host and port): one to another host, or from https down to plain
+    // http, would hand the token to whoever answers there. The address itself was checked at
+    // start; a redirect must not get around that check.
+    m_network.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
 }
 
 ApiClient::~ApiClient() = default;
@@ -125,6 +129,14 @@ QCoro::Task<ApiClient::Reply> ApiClient::exchange(QByteArray verb, QString path,
     limitTimer.stop();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // A redirect that was not followed (it leads to another origin) is no answer from the
+    // service: it fails like an unreachable service, and nothing of it is read as a reply.
+    if (!timedOut && (reply->error() == QNetworkReply::InsecureRedirectError ||
+                      (status.toInt() >= 300 && status.toInt() < 400))) {
+        throw TransportError(QStringLiteral("%1 %2: a redirect to another origin was not followed")
+                                 .arg(QString::fromLatin1(verb), path)
+                                 .toStdString());
+    }
     if (timedOut || !status.isValid()) {
         const QString why = timedOut ? QStringLiteral("no answer in time") : reply->errorString();
         throw TransportError(
@@ -282,8 +294,7 @@ QCoro::Task<> ApiClient::storeCredentials(QJsonObject reply) {
     }
 }
 
-QCoro::Task<> ApiClient::signInWith(QString path, QJsonObject body, bool strict,
-                                    QString refused) {
+QCoro::Task<> ApiClient::signInWith(QString path, QJsonObject body, bool strict, QString refused) {
     const Reply reply = co_await exchange(QByteArrayLiteral("POST"), path, body, Headers::jsonOnly);
     const QJsonDocument doc = QJsonDocument::fromJson(reply.body);
     if (strict && !doc.isObject())

@@ -15,10 +15,16 @@ IoConnection::IoConnection(QString baseUrl, QString token, RetrySchedule schedul
     , m_token(std::move(token))
     , m_schedule(schedule)
     , m_network(new QNetworkAccessManager) {
-    m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    // The request carries the token: a redirect to another host, or down to plain http, would
+    // hand it to whoever answers there. Such a redirect fails the open like any refusal.
+    m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
     m_retryTimer.setSingleShot(true);
     m_retryTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_retryTimer, &QTimer::timeout, this, &IoConnection::open);
+    m_silenceTimer.setSingleShot(true);
+    connect(&m_silenceTimer, &QTimer::timeout, this, &IoConnection::onSilence);
+    follow(new NetworkWatch(this));
+    m_ownWatch = m_watch;
     // Safe to start here: a reply reports nothing before control returns to the event loop.
     open();
 }
@@ -32,6 +38,7 @@ void IoConnection::close() {
         return;
     m_closed = true;
     m_retryTimer.stop();
+    disconnect(m_watchConnection);
     abandonReply();
     m_network->clearConnectionCache();
 }
@@ -55,6 +62,7 @@ void IoConnection::open() {
 
     QNetworkReply *reply = m_network->get(request);
     m_reply = reply;
+    m_silenceTimer.start(m_schedule.silenceLimit);
     connect(reply, &QNetworkReply::metaDataChanged, this, &IoConnection::onMetaData);
     connect(reply, &QNetworkReply::readyRead, this, &IoConnection::onReadyRead);
     connect(reply, &QNetworkReply::finished, this, &IoConnection::onFinished);
@@ -66,6 +74,7 @@ void IoConnection::onMetaData() {
     const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         return;
+    m_silenceTimer.start(m_schedule.silenceLimit);
     if (status.toInt() != 200) {
         qCDebug(lcRealtime).noquote()
             << "[Realtime] the stream was refused with status" << status.toInt();
@@ -83,6 +92,7 @@ void IoConnection::onReadyRead() {
     QNetworkReply *reply = m_reply;
     if (!reply)
         return;
+    m_silenceTimer.start(m_schedule.silenceLimit);
     // Listeners run inside the signals below; any of them may close or even delete this.
     const QPointer<IoConnection> self(this);
     if (!m_open) {
@@ -129,6 +139,43 @@ void IoConnection::onFinished() {
     scheduleRetry();
 }
 
+void IoConnection::onSilence() {
+    if (!m_reply)
+        return;
+    qCDebug(lcRealtime).noquote() << "[Realtime] nothing arrived for"
+                                  << m_schedule.silenceLimit.count()
+                                  << "ms; taking the stream as dropped";
+    abandonReply();
+    scheduleRetry();
+}
+
+void IoConnection::reconnectNow() {
+    if (m_closed)
+        return;
+    const bool wasOpen = m_open;
+    m_retryTimer.stop();
+    abandonReply();
+    if (wasOpen) {
+        const QPointer<IoConnection> self(this);
+        emit connectedChanged(false);
+        if (!self || m_closed)
+            return;
+    }
+    qCDebug(lcRealtime).noquote() << "[Realtime] reconnecting now";
+    open();
+}
+
+void IoConnection::follow(NetworkWatch *watch) {
+    disconnect(m_watchConnection);
+    m_watchConnection = {};
+    if (m_ownWatch && m_ownWatch != watch)
+        delete m_ownWatch.data();
+    m_watch = watch;
+    if (watch && !m_closed)
+        m_watchConnection =
+            connect(watch, &NetworkWatch::resumed, this, &IoConnection::reconnectNow);
+}
+
 void IoConnection::scheduleRetry() {
     if (m_closed)
         return;
@@ -146,6 +193,7 @@ void IoConnection::scheduleRetry() {
 
 void IoConnection::abandonReply() {
     m_open = false;
+    m_silenceTimer.stop();
     QNetworkReply *reply = m_reply;
     m_reply = nullptr;
     if (!reply)

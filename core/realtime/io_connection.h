@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/realtime/network_watch.h"
 #include "core/realtime/realtime_event.h"
 #include "core/realtime/retry_schedule.h"
 #include "core/realtime/sse_line_reader.h"
@@ -19,8 +20,12 @@ namespace palvio {
 // The service's live event stream, kept open for as long as a session runs. It connects with
 // the session's bearer token, publishes every event it reads and whether the stream is open,
 // and after every failure or end of the stream opens it again on the retry schedule, until
-// close(). Every failure takes that same path; none is reported in any other way, and a
-// stream that stays open but silent counts as connected.
+// close(). Every failure takes that same path; none is reported in any other way. A stream
+// that stays silent past the schedule's silence limit (not even a keep-alive comment) is
+// taken as dropped, and so is an open that gets no answer for that long. When the network
+// comes back or the machine wakes, the stream opens again at once instead of waiting out its
+// back-off. Redirects are followed only within the service's origin: the request carries the
+// token.
 //
 // The first open starts in the constructor. Everything it leads to is reported from the event
 // loop, so a listener connected right after construction misses nothing.
@@ -40,6 +45,16 @@ public:
     // Failures since the last successful open.
     int attempt() const { return m_attempt; }
 
+    // Opens the stream again now: a pending reopen is not waited for, and a stream that is
+    // open is ended (reported as false) and opened anew, since after a network change or a
+    // sleep it may be dead without knowing it. The failure count is kept, so a failing open
+    // still backs off as before. Nothing happens after close().
+    void reconnectNow();
+
+    // Follows `watch` (instead of the system's own sources, which the constructor follows):
+    // each time it reports the network back or the machine awake, reconnectNow().
+    void follow(NetworkWatch *watch);
+
 signals:
     void event(palvio::RealtimeEvent event);
     // True after each successful open, false at each failure or end, even when the last value
@@ -51,6 +66,7 @@ private:
     void onMetaData();
     void onReadyRead();
     void onFinished();
+    void onSilence();
     void scheduleRetry();
     // Forgets the current response without letting it report anything more.
     void abandonReply();
@@ -75,6 +91,13 @@ private:
     std::optional<SseParser> m_parser;
     bool m_open = false; // the current response answered 200
     QTimer m_retryTimer;
+    // Restarted by every byte (and by the answer's headers); runs from each open until the
+    // response is abandoned.
+    QTimer m_silenceTimer;
+    QPointer<NetworkWatch> m_watch;
+    QPointer<NetworkWatch> m_ownWatch; // the system watch made by the constructor
+
+    QMetaObject::Connection m_watchConnection;
     int m_attempt = 0;
     bool m_closed = false;
 };

@@ -11,6 +11,11 @@ struct RetrySchedule {
     // How long one second of the schedule really lasts. Tests shorten it (50 ms makes the
     // first wait 50 to 100 ms); the shape of the schedule stays the same.
     std::chrono::milliseconds unit{1000};
+    // A stream from which not one byte (not even the service's keep-alive comment) arrived
+    // for this long is taken as dropped. The service comments every 15 s when it has nothing
+    // to say, so this is several missed keep-alives: a half-open connection (a sleeping
+    // laptop, a router that forgot the flow) is noticed without tripping on a slow moment.
+    std::chrono::milliseconds silenceLimit{90000};
 
     // The base delay after `attempt` failures since the last successful open (0 for the
     // first failure): 2 to the power of attempt (capped at 5) seconds, within 1 to 30 s.

@@ -8,6 +8,7 @@
 #include <QFuture>
 #include <QPromise>
 #include <QStandardPaths>
+#include <QUuid>
 
 #include <exception>
 #include <type_traits>
@@ -93,6 +94,7 @@ LocalStore::LocalStore(QObject *parent)
 
 LocalStore::LocalStore(QString path, std::unique_ptr<StoreWorker> worker)
     : m_path(std::move(path))
+    , m_owner(QUuid::createUuid().toString(QUuid::WithoutBraces))
     , m_worker(std::move(worker)) {}
 
 // Lets the worker finish what is queued and close the file on its own thread.
@@ -223,6 +225,20 @@ QCoro::Task<QList<QueuedMessage>> LocalStore::outbox(std::optional<QString> conv
 
 QCoro::Task<> LocalStore::dequeue(QString id) {
     return submit<void>([id = std::move(id)](StoreDatabase &db) { db.dequeue(id); });
+}
+
+QCoro::Task<bool> LocalStore::claim(QString id, std::chrono::milliseconds staleAfter) {
+    return submit<bool>([id = std::move(id), owner = m_owner,
+                         stale = qint64(staleAfter.count())](StoreDatabase &db) {
+        // Read on the worker, right when the claim is written: claims of other processes are
+        // compared with it.
+        return db.claim(id, owner, QDateTime::currentMSecsSinceEpoch(), stale);
+    });
+}
+
+QCoro::Task<> LocalStore::release(QString id) {
+    return submit<void>(
+        [id = std::move(id), owner = m_owner](StoreDatabase &db) { db.release(id, owner); });
 }
 
 QCoro::Task<> LocalStore::recordAttempt(QString id) {

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -68,7 +69,26 @@ public:
                               QString text);
     // The queued messages, of one conversation or of all, oldest first.
     QCoro::Task<QList<QueuedMessage>> outbox(std::optional<QString> conversationId = std::nullopt);
+    // Also drops the message's claim.
     QCoro::Task<> dequeue(QString id);
+
+    // Sending a queued message claims it first, so that two copies of the app on one database
+    // (two processes) never both send it. The claim is this store's: each store gets an owner
+    // id of its own when it opens (claimOwner()).
+    //
+    // True when this store now holds the message: nobody held it, this store already did (the
+    // claim is renewed), or another owner's claim is older than `staleAfter`, which is taken
+    // as the claim of a process that died while sending. A send that may outlast
+    // `staleAfter` claims again on the way. False when another owner holds it, when the
+    // message is no longer queued (sent and dequeued by someone else), and on failure
+    // ("[LocalStore] outbox claim failed: ..."), since an unclaimed message is safer unsent.
+    static constexpr std::chrono::milliseconds defaultClaimStaleAfter{std::chrono::minutes(2)};
+    QCoro::Task<bool> claim(QString id,
+                            std::chrono::milliseconds staleAfter = defaultClaimStaleAfter);
+    // Gives up this store's claim on the message (after a failed send); another owner's claim
+    // stays.
+    QCoro::Task<> release(QString id);
+    QString claimOwner() const { return m_owner; }
     // Counts a delivery that failed for want of a connection.
     QCoro::Task<> recordAttempt(QString id);
 
@@ -100,6 +120,8 @@ private:
     template <typename T, typename Work> QCoro::Task<T> submit(Work work);
 
     QString m_path;
+    // A random id made at open: one per store, so one per process on a given file.
+    QString m_owner;
     std::unique_ptr<StoreWorker> m_worker;
 };
 

@@ -40,6 +40,10 @@ const char *const createOutbox =
     "last_error TEXT)";
 const char *const createOutboxIndex = "CREATE INDEX IF NOT EXISTS idx_outbox_conversation ON "
                                       "outbox (conversation_id, created_at)";
+// Which process is sending a queued message. A table of its own, made on every open, so files
+// of the current schema version get it without a new version number.
+const char *const createClaims = "CREATE TABLE IF NOT EXISTS outbox_claims (id TEXT PRIMARY KEY, "
+                                 "owner TEXT NOT NULL, claimed_at INTEGER NOT NULL)";
 
 const char *const selectThread = "SELECT json FROM threads WHERE conversation_id = ?";
 const char *const insertThread =
@@ -58,6 +62,17 @@ const char *const selectOutboxOf =
     "SELECT id, conversation_id, text, created_at, attempts, last_error FROM outbox "
     "WHERE conversation_id = ? ORDER BY created_at, rowid";
 const char *const deleteOutbox = "DELETE FROM outbox WHERE id = ?";
+// One statement, so the check and the write are one step under SQLite's write lock, which
+// every process on the file shares: the row must still be queued, and a claim held by another
+// owner is taken over only once it is older than the stale limit (?4 is the oldest claimed_at
+// still in force). A claim by the same owner is renewed.
+const char *const insertClaim =
+    "INSERT INTO outbox_claims (id, owner, claimed_at) "
+    "SELECT ?1, ?2, ?3 WHERE EXISTS (SELECT 1 FROM outbox WHERE id = ?1) "
+    "ON CONFLICT (id) DO UPDATE SET owner = excluded.owner, claimed_at = excluded.claimed_at "
+    "WHERE outbox_claims.owner = excluded.owner OR outbox_claims.claimed_at < ?4";
+const char *const deleteClaim = "DELETE FROM outbox_claims WHERE id = ? AND owner = ?";
+const char *const deleteClaimOfAny = "DELETE FROM outbox_claims WHERE id = ?";
 const char *const updateAttempt =
     "UPDATE outbox SET attempts = attempts + 1, last_error = ? WHERE id = ?";
 // Messages the service refused, kept apart from the outbox so that no flush sends them again,
@@ -83,7 +98,7 @@ const char *const moveBackToOutbox =
 const char *const deleteRefused = "DELETE FROM outbox_refused WHERE id = ?";
 const char *const clearAll = "DELETE FROM conversations; DELETE FROM threads; "
                              "DELETE FROM bookings; DELETE FROM meta; DELETE FROM outbox; "
-                             "DELETE FROM outbox_refused;";
+                             "DELETE FROM outbox_refused; DELETE FROM outbox_claims;";
 } // namespace sql
 
 // What differs between the two cached lists.
@@ -380,7 +395,7 @@ bool StoreDatabase::open(const QString &path, bool createFolder, QString &error)
         if (!migrate(version, migrationError))
             return fail(migrationError);
     }
-    if (!exec(sql::createRefused))
+    if (!exec(sql::createRefused) || !exec(sql::createClaims))
         return fail(lastError());
     return true;
 }
@@ -619,10 +634,39 @@ QList<QueuedMessage> StoreDatabase::queuedRows(const char *select,
 }
 
 void StoreDatabase::dequeue(const QString &id) {
-    Use remove(statement(sql::deleteOutbox));
+    // Together: a claim without its row would only wait to go stale.
+    if (!exec("BEGIN IMMEDIATE"))
+        return abandonTransaction("outbox delete failed");
+    for (const char *step : {sql::deleteOutbox, sql::deleteClaimOfAny}) {
+        Use remove(statement(step));
+        remove.bind(1, id);
+        if (remove.step() != SQLITE_DONE)
+            return abandonTransaction("outbox delete failed");
+    }
+    if (!exec("COMMIT"))
+        abandonTransaction("outbox delete failed");
+}
+
+bool StoreDatabase::claim(const QString &id, const QString &owner, qint64 nowMs,
+                          qint64 staleAfterMs) {
+    Use insert(statement(sql::insertClaim));
+    insert.bind(1, id);
+    insert.bind(2, owner);
+    insert.bind(3, nowMs);
+    insert.bind(4, nowMs - staleAfterMs);
+    if (insert.step() != SQLITE_DONE) {
+        logFailure("outbox claim failed", lastError());
+        return false;
+    }
+    return sqlite3_changes(m_db) == 1;
+}
+
+void StoreDatabase::release(const QString &id, const QString &owner) {
+    Use remove(statement(sql::deleteClaim));
     remove.bind(1, id);
+    remove.bind(2, owner);
     if (remove.step() != SQLITE_DONE)
-        logFailure("outbox delete failed", lastError());
+        logFailure("outbox claim release failed", lastError());
 }
 
 void StoreDatabase::recordAttempt(const QString &id) {

@@ -53,7 +53,14 @@ public:
     bool refuse(const QString &id, const QString &reason);
     bool retryRefused(const QString &id, qint64 createdAtMs);
     void discardRefused(const QString &id);
+    // Also drops the row's claim.
     void dequeue(const QString &id);
+    // True when `owner` now holds the queued row `id`: nobody held it, `owner` already did, or
+    // another owner's claim was made before nowMs - staleAfterMs. False for a row that is not
+    // queued, and on failure (logged).
+    bool claim(const QString &id, const QString &owner, qint64 nowMs, qint64 staleAfterMs);
+    // Drops `owner`'s claim on `id`; another owner's claim stays.
+    void release(const QString &id, const QString &owner);
     void recordAttempt(const QString &id);
     void clear();
 

@@ -43,6 +43,8 @@ class ApiClientTest : public QObject {
     Q_OBJECT
 
     DevService m_service;
+    // Another origin on this machine; a redirect must never bring the token to it.
+    DevService m_elsewhere;
     MemoryPreferences m_prefs;
     MemorySecretStore m_secrets;
     std::unique_ptr<ApiClient> m_api;
@@ -54,10 +56,14 @@ class ApiClientTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { QVERIFY2(m_service.start(), qPrintable(m_service.error())); }
+    void initTestCase() {
+        QVERIFY2(m_service.start(), qPrintable(m_service.error()));
+        QVERIFY2(m_elsewhere.start(), qPrintable(m_elsewhere.error()));
+    }
 
     void init() {
         m_service.reset();
+        m_elsewhere.reset();
         m_prefs = MemoryPreferences();
         m_secrets = MemorySecretStore();
         m_api = std::make_unique<ApiClient>(m_service.baseUrl(), m_prefs, m_secrets);
@@ -161,6 +167,64 @@ private slots:
         QVERIFY(!headers.contains("authorization"));
         QVERIFY(!headers.contains("x-palvio-workspace"));
         QVERIFY(!headers.contains("content-type"));
+    }
+
+    // A redirect to another origin is not followed: the call fails as a transport failure
+    // (nothing the service said is taken as its answer, and the session is kept) and the other
+    // origin never sees a request, let alone the token. The redirect within the service's own
+    // origin is still followed.
+    void redirects_data() {
+        QTest::addColumn<QByteArray>("verb");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("target"); // "elsewhere", "elsewhere-by-name" or "self"
+        QTest::addColumn<bool>("followed");
+
+        QTest::newRow("GET 302 to another port")
+            << QByteArray("GET") << 302 << "elsewhere" << false;
+        QTest::newRow("POST 307 to another port")
+            << QByteArray("POST") << 307 << "elsewhere" << false;
+        QTest::newRow("DELETE 308 to another port")
+            << QByteArray("DELETE") << 308 << "elsewhere" << false;
+        QTest::newRow("GET 301 to another host name")
+            << QByteArray("GET") << 301 << "elsewhere-by-name" << false;
+        QTest::newRow("GET 302 within the service") << QByteArray("GET") << 302 << "self" << true;
+    }
+    void redirects() {
+        QFETCH(QByteArray, verb);
+        QFETCH(int, status);
+        QFETCH(QString, target);
+        QFETCH(bool, followed);
+
+        signInOwner();
+        const QString path = QStringLiteral("/api/probe");
+        const QString landing = QStringLiteral("/api/app-version");
+        const QString origin = target == "self" ? m_service.baseUrl()
+                               : target == "elsewhere"
+                                   ? m_elsewhere.baseUrl()
+                                   : QStringLiteral("http://localhost:%1").arg(m_elsewhere.port());
+        m_service.redirect(path, origin + landing, status);
+
+        Ending ending;
+        if (verb == "GET")
+            ending = settle(m_api->get(path)).ending;
+        else if (verb == "POST")
+            ending = settle(m_api->post(path, QJsonObject{{"a", 1}}, "refused")).ending;
+        else
+            ending = settle(m_api->remove(path, "refused")).ending;
+
+        QCOMPARE(m_service.requests(path).size(), 1);
+        QCOMPARE(headersOf(m_service.requests(path)).value("authorization").toString(),
+                 "Bearer " + *m_api->token());
+        QCOMPARE(m_elsewhere.requests(landing).size(), 0);
+        if (followed) {
+            QCOMPARE(m_service.requests(landing).size(), 1);
+            QCOMPARE(ending.kind, Ending::ok);
+        } else {
+            QCOMPARE(m_service.requests(landing).size(), 0);
+            QCOMPARE(ending.kind, Ending::transport);
+            QVERIFY2(ending.text.contains("redirect"), qPrintable(ending.text));
+            QVERIFY(m_api->token());
+        }
     }
 
     void appVersion_data() {

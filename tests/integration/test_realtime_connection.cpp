@@ -1,14 +1,20 @@
 // The event stream connection against a real stand-in service: the request it sends, events
 // from the control interface reaching listeners, the reconnect schedule after refusals (with
 // shortened durations), the reset after a successful open, close() during a pending retry,
-// the end of a stream and malformed UTF-8.
+// the end of a stream and malformed UTF-8, silence taken as a drop, reconnecting at once when
+// the network returns or the machine wakes, and redirects that would carry the token away.
 
 #include "core/realtime/io_connection.h"
+#include "core/realtime/network_watch.h"
 #include "support/dev_service.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
 
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -56,6 +62,8 @@ class TestRealtimeConnection : public QObject {
     Q_OBJECT
 
     DevService m_service;
+    // Another origin; a redirect must never bring the token to it.
+    DevService m_elsewhere;
     QString m_token;
 
     std::unique_ptr<IoConnection> openConnection(milliseconds unit = milliseconds(50)) {
@@ -67,12 +75,14 @@ class TestRealtimeConnection : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY2(m_service.start(), qPrintable(m_service.error()));
+        QVERIFY2(m_elsewhere.start(), qPrintable(m_elsewhere.error()));
         m_token = m_service.signInToken(QStringLiteral("owner@palvio.test"));
         QVERIFY(!m_token.isEmpty());
     }
 
     void init() {
         m_service.reset();
+        m_elsewhere.reset();
         // Streams of the previous test may still be noticing that their client left.
         QTRY_COMPARE_WITH_TIMEOUT(m_service.openStreams(), 0, 5000);
     }
@@ -263,8 +273,8 @@ private slots:
     // The owner may even delete the connection from a listener, while the rest of the chunk
     // is still to be read; the stream's connection is released with it.
     void deletingFromAListenerIsSafe() {
-        auto *connection = new IoConnection(m_service.baseUrl(), m_token,
-                                            RetrySchedule{milliseconds(50)});
+        auto *connection =
+            new IoConnection(m_service.baseUrl(), m_token, RetrySchedule{milliseconds(50)});
         QStringList received;
         QObject::connect(connection, &IoConnection::event, connection,
                          [&received, connection](const RealtimeEvent &event) {
@@ -277,6 +287,154 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_service.openStreams(), 0, 3000);
         QCOMPARE(received, QStringList{"typing"});
         QCOMPARE(streamRequests(), 1);
+    }
+
+    // A redirect to another origin is refused like any other failed open: the other origin
+    // never sees the request (nor the token), and the retry reaches the service itself.
+    void aRedirectElsewhereIsNotFollowed() {
+        m_service.redirect(kStreamPath, m_elsewhere.baseUrl() + kStreamPath, 302);
+        auto connection = openConnection();
+        Recorder record(*connection);
+        QTRY_COMPARE(record.states, QList<bool>({false, true}));
+        QCOMPARE(streamRequests(), 2);
+        QCOMPARE(m_elsewhere.requests(kStreamPath).size(), 0);
+    }
+
+    // With keep-alive comments more often than the silence limit the stream stays up; with
+    // none within the limit it is dropped and reopened, about one limit after each open.
+    void silenceIsADrop_data() {
+        QTest::addColumn<int>("keepAliveMs");
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("keep-alive within the limit") << 60 << false;
+        QTest::newRow("keep-alive after the limit") << 5000 << true;
+    }
+    void silenceIsADrop() {
+        QFETCH(int, keepAliveMs);
+        QFETCH(bool, dropped);
+        const milliseconds limit(300);
+        DevService quiet;
+        QVERIFY2(quiet.start({"--stream-keepalive-ms", QString::number(keepAliveMs)}),
+                 qPrintable(quiet.error()));
+        RetrySchedule schedule{milliseconds(20)};
+        schedule.silenceLimit = limit;
+        IoConnection connection(quiet.baseUrl(), quiet.signInToken("owner@palvio.test"), schedule);
+        Recorder record(connection);
+        QTRY_COMPARE(record.states, QList<bool>{true});
+        if (!dropped) {
+            QTest::qWait(int(4 * limit.count()));
+            QCOMPARE(record.states, QList<bool>{true});
+            QCOMPARE(quiet.requests(kStreamPath).size(), 1);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(record.states, QList<bool>({true, false, true}), 5000);
+        const qint64 silent = record.stateTimes[1] - record.stateTimes[0];
+        // A coarse timer may fire up to 5 % early.
+        QVERIFY2(silent >= limit.count() * 9 / 10 && silent < limit.count() + 1000,
+                 qPrintable(QString::number(silent)));
+        QCOMPARE(quiet.requests(kStreamPath).size(), 2);
+    }
+
+    // A service that accepts the connection but never answers (stopped) is dropped at the
+    // silence limit too, and the schedule goes on once it answers again.
+    void anOpenWithoutAnswerIsDropped() {
+        RetrySchedule schedule{milliseconds(20)};
+        schedule.silenceLimit = milliseconds(300);
+        m_service.pause();
+        IoConnection connection(m_service.baseUrl(), m_token, schedule);
+        Recorder record(connection);
+        const bool noticed = QTest::qWaitFor([&] { return !record.states.isEmpty(); }, 3000);
+        m_service.resume();
+        QVERIFY(noticed);
+        QCOMPARE(record.states.first(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(record.states.last(), true, 5000);
+    }
+
+    // reconnectNow() skips a pending back-off (here five seconds) and reopens an open stream;
+    // after close() it does nothing.
+    void reconnectNowOpensAtOnce() {
+        m_service.refuseStreams(503, 1);
+        auto connection = openConnection(milliseconds(5000));
+        Recorder record(*connection);
+        QTRY_COMPARE(record.states, QList<bool>{false});
+        connection->reconnectNow();
+        QTRY_COMPARE_WITH_TIMEOUT(record.states, QList<bool>({false, true}), 2500);
+        QCOMPARE(streamRequests(), 2);
+
+        QTRY_COMPARE(m_service.openStreams(), 1);
+        connection->reconnectNow();
+        QTRY_COMPARE_WITH_TIMEOUT(record.states, QList<bool>({false, true, false, true}), 2500);
+        QCOMPARE(streamRequests(), 3);
+        QCOMPARE(connection->attempt(), 0);
+        QTRY_COMPARE(m_service.openStreams(), 1);
+
+        connection->close();
+        connection->reconnectNow();
+        QTest::qWait(200);
+        QCOMPARE(streamRequests(), 3);
+        QCOMPARE(record.states.size(), 4);
+    }
+
+    // The watch's sources reach reconnectNow(): logind's PrepareForSleep(false) sent over a
+    // real (private) bus, and reachability coming back. Going to sleep, a first report of
+    // reachability and staying online do not reconnect.
+    void wakeAndNetworkReturnReconnect_data() {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<bool>("reconnects");
+        QTest::newRow("woke") << "wake" << true;
+        QTest::newRow("going to sleep") << "sleep" << false;
+        QTest::newRow("network back") << "back" << true;
+        QTest::newRow("first report online") << "first" << false;
+        QTest::newRow("still online") << "still" << false;
+    }
+    void wakeAndNetworkReturnReconnect() {
+        QFETCH(QString, trigger);
+        QFETCH(bool, reconnects);
+        using R = QNetworkInformation::Reachability;
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                                            QStringLiteral("sleep-watch"));
+        if ((trigger == "wake" || trigger == "sleep") && !bus.isConnected())
+            QSKIP("no session bus");
+        NetworkWatch watch(false, bus);
+        QSignalSpy resumed(&watch, &NetworkWatch::resumed);
+
+        m_service.refuseStreams(503, 1);
+        auto connection = openConnection(milliseconds(5000));
+        connection->follow(&watch);
+        Recorder record(*connection);
+        QTRY_COMPARE(record.states, QList<bool>{false});
+        QTest::qWait(50); // the watch subscribes from the event loop
+
+        if (trigger == "wake" || trigger == "sleep") {
+            QDBusMessage signal = QDBusMessage::createSignal(
+                "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep");
+            signal << (trigger == "sleep");
+            QVERIFY(QDBusConnection::sessionBus().send(signal));
+        } else if (trigger == "back") {
+            watch.reachabilityChanged(R::Disconnected);
+            watch.reachabilityChanged(R::Online);
+        } else if (trigger == "first") {
+            watch.reachabilityChanged(R::Online);
+        } else {
+            watch.reachabilityChanged(R::Disconnected);
+            watch.reachabilityChanged(R::Online);
+            QTRY_COMPARE(record.states, QList<bool>({false, true}));
+            resumed.clear();
+            watch.reachabilityChanged(R::Site);
+            watch.reachabilityChanged(R::Online);
+        }
+        const QList<bool> before = record.states;
+        const qsizetype requestsBefore = streamRequests();
+        if (reconnects) {
+            QTRY_COMPARE_WITH_TIMEOUT(record.states, QList<bool>({false, true}), 2500);
+            QCOMPARE(resumed.size(), 1);
+            QCOMPARE(streamRequests(), 2);
+        } else {
+            QTest::qWait(300);
+            QCOMPARE(resumed.size(), 0);
+            QCOMPARE(record.states, before);
+            QCOMPARE(streamRequests(), requestsBefore);
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("sleep-watch"));
     }
 };
 

@@ -134,6 +134,15 @@ void DevService::fail(const QString &path, int status, int count, const QByteArr
     control("POST", QStringLiteral("/control/faults"), rule);
 }
 
+void DevService::redirect(const QString &path, const QString &location, int status, int count) {
+    control("POST", QStringLiteral("/control/faults"),
+            {{QStringLiteral("path"), path},
+             {QStringLiteral("status"), status},
+             {QStringLiteral("count"), count},
+             {QStringLiteral("body"), QString()},
+             {QStringLiteral("location"), location}});
+}
+
 void DevService::delay(const QString &path, int delayMs, int count) {
     control("POST", QStringLiteral("/control/faults"),
             {{QStringLiteral("path"), path},

@@ -58,6 +58,8 @@ public:
     void fail(const QString &path, int status, int count = 1, const QByteArray &body = {},
               const QString &contentType = QStringLiteral("application/json"),
               const QString &method = {});
+    // The next `count` requests to `path` answer `status` (a 3xx) with a Location header.
+    void redirect(const QString &path, const QString &location, int status = 302, int count = 1);
     // The next `count` requests to `path` are held for `delayMs` first.
     void delay(const QString &path, int delayMs, int count = 1);
     QString otp(const QString &identifier);
