@@ -187,6 +187,15 @@ QCoro::Task<bool> ChatStore::flushPass(std::shared_ptr<LocalStore> store) {
     for (const QueuedMessage &row : rows) {
         if (m_disposed || m_api.storeHandle() != store)
             co_return false;
+        // Another copy of the app on this database may be sending it right now: only the one
+        // holding the claim sends. The others stop here, so no row overtakes it.
+        const bool mine = co_await store->claim(row.id);
+        if (!self)
+            co_return false;
+        if (!mine) {
+            qCInfo(lcChat) << "outbox flush stopped, a message is being sent by another copy";
+            co_return false;
+        }
         // How the service took it; co_await is not allowed inside a catch handler.
         enum class Outcome { delivered, refused, later } outcome = Outcome::delivered;
         std::optional<Message> sent;
@@ -211,11 +220,13 @@ QCoro::Task<bool> ChatStore::flushPass(std::shared_ptr<LocalStore> store) {
         if (outcome == Outcome::later) {
             // This row and the ones after it wait for the next flush, in order.
             co_await store->recordAttempt(row.id);
+            co_await store->release(row.id);
             co_return false;
         }
         if (outcome == Outcome::refused) {
             // Kept apart and shown "FAILED" with the reason until retried or discarded.
             co_await store->refuse(row.id, reason);
+            co_await store->release(row.id);
             if (!self)
                 co_return false;
             if (m_openId == row.conversationId) {
