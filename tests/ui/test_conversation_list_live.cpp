@@ -386,7 +386,7 @@ private slots:
         for (int i = 0; i < 8; ++i) {
             Subscriber s;
             s.name = QString("Contact %1").arg(i);
-            s.phone = QString("+968 9100 %1").arg(i);
+            s.phone = QString("+968 9100 0%1").arg(i);
             contacts << s;
         }
         // Three conversations per number, so the first place changes hands.
@@ -419,7 +419,7 @@ private slots:
         QCOMPARE(indexed.size(), 0);
         // A new conversation is a list change: the index is built again, once.
         QList<Conversation> more = source->conversations();
-        more.prepend(make("n", "New", 1, false, 0, "hi", "+96891000003"));
+        more.prepend(make("n", "New", 1, false, 0, "hi", "+968910003"));
         source->replace(more);
         QCOMPARE(indexed.size(), 1);
         QCOMPARE(compose.pick(3).value("conversationId").toString(), QString("n"));
