@@ -398,6 +398,8 @@ private slots:
         compose.setChat(&offline.chat);
         compose.contacts()->setSubscribers(contacts);
         QAbstractItemModelTester tester(compose.contacts());
+        // Contacts handed in directly: the first lookup builds the index, as loading them does.
+        QCOMPARE(compose.pick(0).value("conversationId").toString(), QString("c0"));
         QSignalSpy indexed(&compose, &ComposeModel::chatsIndexed);
         for (int step = 0; step < 200; ++step) {
             const int from = random.bounded(24);
