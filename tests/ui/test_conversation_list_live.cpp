@@ -170,6 +170,8 @@ private slots:
         QAbstractItemModelTester tester(&visible);
 
         ListSpy spy(&visible);
+        // The rest of the screen (greeting, empty texts, filter pills) is not told.
+        QSignalSpy inboxChanged(&inbox, &InboxModel::changed);
         Conversation c = source->conversations().at(row);
         c.unreadCount = unread;
         c.lastMessageText = text;
@@ -178,6 +180,7 @@ private slots:
             source->move(row, moveTo);
         QCOMPARE(idsOf(visible), expected);
         QCOMPARE(spy.counts(), counts);
+        QCOMPARE(inboxChanged.size(), 0);
         checkAgainstScratch(visible, source, inbox::Filter::unread, "tour", inbox::sortFrom(sort));
     }
 

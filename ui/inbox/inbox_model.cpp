@@ -21,9 +21,11 @@ InboxModel::InboxModel(QObject *parent)
     m_minute.start();
     // Which hits are shown depends on which tiles are.
     connect(&m_visible, &VisibleConversations::countChanged, this, &InboxModel::hitsChanged);
-    connect(&m_visible, &VisibleConversations::countChanged, this, &InboxModel::changed);
+    connect(&m_visible, &VisibleConversations::countChanged, this, &InboxModel::contentChanged);
     connect(&m_visible, &VisibleConversations::refiltered, this, &InboxModel::hitsChanged);
     connect(&m_visible, &VisibleConversations::refiltered, this, &InboxModel::changed);
+    // What is shown beside the tiles depends on the hits too.
+    connect(this, &InboxModel::hitsChanged, this, &InboxModel::contentChanged);
 }
 
 InboxModel::~InboxModel() {

@@ -54,7 +54,8 @@ class PALVIO_APP_EXPORT InboxModel : public QObject {
     Q_PROPERTY(QString handedBadge READ handedBadge NOTIFY countsChanged)
 
     // The list area: the list when there is anything to show, else the empty state.
-    Q_PROPERTY(bool hasContent READ hasContent NOTIFY changed)
+    // A row entering or leaving the list changes only this (and which hits are shown).
+    Q_PROPERTY(bool hasContent READ hasContent NOTIFY contentChanged)
     Q_PROPERTY(QString emptyIcon READ emptyIcon NOTIFY changed)
     Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY changed)
     Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY changed)
@@ -119,6 +120,7 @@ signals:
     void dependenciesChanged();
     void changed();
     void countsChanged();
+    void contentChanged();
     void queryChanged();
     void hitsChanged();
 
