@@ -3,30 +3,39 @@
 //   - a keystroke in the search field: the local filter alone, and with the list on screen;
 //   - how many tiles the list builds for 10,000 rows;
 //   - frame times while the list scrolls, in a real X window (Xvfb, software renderer);
-//   - the resident size with the list shown, beside a bare Qt Quick window.
+//   - the resident size with the list shown, beside a bare Qt Quick window;
+//   - a live message event and a typing pulse through the engine and every model the inbox
+//     screen binds (the visible list, the inbox header, the compose sheet, the shell), beside
+//     the engine alone.
 //
 //   palvio-bench-inbox                          everything, a table on stdout
-//   palvio-bench-inbox filter|tiles|scroll|memory <base url>    one child
+//   palvio-bench-inbox filter|tiles|scroll|memory|live <base url>    one child
 //   palvio-bench-inbox bare                     the bare window's resident size (child)
 
 #include "core/api/api_client.h"
 #include "core/chat/chat_store.h"
+#include "core/realtime/realtime_event.h"
 #include "support/dev_service.h"
 #include "support/memory_preferences.h"
 #include "support/memory_secret_store.h"
 #include "support/settle.h"
+#include "ui/inbox/compose_model.h"
 #include "ui/inbox/inbox_model.h"
 #include "ui/inbox/visible_conversations.h"
 #include "ui/kit/app_fonts.h"
+#include "ui/shell/shell_state.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonObject>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
@@ -293,6 +302,166 @@ int bareChild() {
     return 0;
 }
 
+// Per-event figures for the live benchmark: min, median, p99 and max of the samples.
+struct Spread {
+    double min = 0, median = 0, p99 = 0, max = 0;
+    static Spread of(QList<double> values) {
+        Spread s;
+        if (values.isEmpty())
+            return s;
+        std::sort(values.begin(), values.end());
+        s.min = values.first();
+        s.median = values.at(values.size() / 2);
+        s.p99 = values.at(qMin(values.size() - 1, qsizetype(values.size() * 0.99)));
+        s.max = values.last();
+        return s;
+    }
+    QString text() const {
+        return QString::asprintf("min %.1f / median %.1f / p99 %.1f / max %.1f us", min, median,
+                                 p99, max);
+    }
+};
+
+constexpr int kLiveEvents = 2000;
+constexpr int kWarmUp = 50;
+
+// The same event stream for every variant: most traffic goes to recent conversations, as in a
+// real inbox; a third of the messages are staff replies.
+QList<RealtimeEvent> liveEvents(const QList<Conversation> &list, int count) {
+    QRandomGenerator random(7);
+    QList<RealtimeEvent> events;
+    events.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const int pick =
+            random.bounded(10) < 8 ? random.bounded(50) : random.bounded(int(list.size()));
+        RealtimeEvent e;
+        e.type = QStringLiteral("message");
+        e.data = QJsonObject{{"conversationId", list.at(pick).id},
+                             {"direction", i % 3 ? "inbound" : "outbound"},
+                             {"preview", QStringLiteral("Message number %1").arg(i)}};
+        events << e;
+    }
+    return events;
+}
+
+// Microseconds per event after a warm-up (the first event sorts the loaded list once).
+QList<double> runEvents(ChatStore &chat, const QList<RealtimeEvent> &events) {
+    QList<double> us;
+    us.reserve(events.size());
+    for (int i = 0; i < events.size(); ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        chat.onEvent(events.at(i));
+        if (i >= kWarmUp)
+            us << double(clock.nsecsElapsed()) / 1e3;
+    }
+    return us;
+}
+
+// The models the inbox screen binds to one engine, as ConversationList.qml and Shell.qml
+// create them; the compose sheet with its contacts loaded (it keeps them once opened).
+struct ScreenModels {
+    InboxModel inbox;
+    ComposeModel compose;
+    ShellState shell;
+
+    bool attach(ChatStore *chat, ApiClient *api) {
+        inbox.setApi(api);
+        inbox.setChat(chat);
+        compose.setApi(api);
+        compose.setChat(chat);
+        shell.setChat(chat);
+        shell.setWidth(1280);
+        return settleVoid(compose.loadContacts()).kind == Ending::ok;
+    }
+};
+
+std::unique_ptr<ChatStore> loadedEngine(Scene &scene) {
+    auto chat = std::make_unique<ChatStore>(scene.api, nullptr, nullptr);
+    if (settleVoid(chat->loadConversations()).kind != Ending::ok ||
+        chat->conversations().size() != kConversations)
+        return nullptr;
+    return chat;
+}
+
+int liveChild(const QString &baseUrl) {
+    Scene scene(baseUrl);
+    if (!scene.loadList())
+        return 2;
+    const QList<RealtimeEvent> events = liveEvents(scene.chat->conversations(), kLiveEvents);
+    std::printf("%d\n", kLiveEvents - kWarmUp);
+
+    {
+        // Baseline: the engine alone, nothing listening.
+        auto chat = loadedEngine(scene);
+        if (!chat)
+            return 3;
+        std::printf("engine alone (baseline)|%s\n",
+                    qPrintable(Spread::of(runEvents(*chat, events)).text()));
+    }
+    struct Variant {
+        const char *label;
+        QString filter, query, sort;
+    };
+    const Variant variants[] = {
+        {"engine + screen models, all, no query", "all", "", "recent"},
+        {"engine + screen models, filter 'unread' + query 'an'", "unread", "an", "recent"},
+        {"engine + screen models, waiting order, filter 'mine' + query 'an'", "mine", "an",
+         "waiting"},
+    };
+    for (const Variant &v : variants) {
+        auto chat = loadedEngine(scene);
+        if (!chat)
+            return 3;
+        ScreenModels models;
+        if (!models.attach(chat.get(), &scene.api))
+            return 4;
+        models.inbox.setFilter(v.filter);
+        models.inbox.setSort(v.sort);
+        models.inbox.onQueryChanged(v.query);
+        const int shownBefore = models.inbox.conversations()->count();
+        const Spread s = Spread::of(runEvents(*chat, events));
+        std::printf("%s (%d shown before, %d after)|%s\n", v.label, shownBefore,
+                    models.inbox.conversations()->count(), qPrintable(s.text()));
+    }
+
+    // Typing pulses in the open conversation, with everything attached: what each costs and
+    // what the visible list and the compose sheet are told.
+    auto chat = loadedEngine(scene);
+    if (!chat)
+        return 3;
+    ScreenModels models;
+    if (!models.attach(chat.get(), &scene.api))
+        return 4;
+    const QString openId = chat->conversations().at(3).id;
+    if (settleVoid(chat->open(openId)).kind != Ending::ok)
+        return 5;
+    VisibleConversations *visible = models.inbox.conversations();
+    QSignalSpy resets(visible, &QAbstractItemModel::modelReset);
+    QSignalSpy layouts(visible, &QAbstractItemModel::layoutChanged);
+    QSignalSpy inserted(visible, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(visible, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy moved(visible, &QAbstractItemModel::rowsMoved);
+    QSignalSpy changed(visible, &QAbstractItemModel::dataChanged);
+    QSignalSpy contactRows(models.compose.contacts(), &QAbstractItemModel::dataChanged);
+    RealtimeEvent typing;
+    typing.type = QStringLiteral("typing");
+    typing.data = QJsonObject{{"conversationId", openId}};
+    QList<double> pulses;
+    for (int i = 0; i < 1000; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        chat->onEvent(typing);
+        pulses << double(clock.nsecsElapsed()) / 1e3;
+    }
+    std::printf("typing pulse, engine + screen models (1000 pulses)|%s|%lld %lld %lld %lld "
+                "%lld %lld %lld\n",
+                qPrintable(Spread::of(pulses).text()), qint64(resets.size()),
+                qint64(layouts.size()), qint64(inserted.size()), qint64(removed.size()),
+                qint64(moved.size()), qint64(changed.size()), qint64(contactRows.size()));
+    return 0;
+}
+
 QStringList runChild(const QStringList &args, const QProcessEnvironment &env) {
     QProcess child;
     child.setProcessEnvironment(env);
@@ -307,6 +476,45 @@ QStringList runChild(const QStringList &args, const QProcessEnvironment &env) {
     return QString::fromUtf8(child.readAllStandardOutput())
         .simplified()
         .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+QString runChildText(const QStringList &args, const QProcessEnvironment &env) {
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), args);
+    child.waitForFinished(600000);
+    if (child.exitCode() != 0) {
+        std::fprintf(stderr, "child %s failed (%d)\n", qPrintable(args.join(' ')),
+                     child.exitCode());
+        return {};
+    }
+    return QString::fromUtf8(child.readAllStandardOutput());
+}
+
+void printLive(const QString &base, const QProcessEnvironment &env) {
+    const QStringList lines = runChildText({"live", base}, env).split('\n', Qt::SkipEmptyParts);
+    if (lines.size() < 6)
+        return;
+    std::printf("Live message event at %d conversations, %s events per variant after a "
+                "warm-up of %d:\n",
+                kConversations, qPrintable(lines.first()), kWarmUp);
+    for (int i = 1; i < lines.size(); ++i) {
+        const QStringList parts = lines.at(i).split('|');
+        if (parts.size() == 2) {
+            std::printf("  %-72s %s\n", qPrintable(parts[0]), qPrintable(parts[1]));
+        } else if (parts.size() == 3) {
+            const QStringList n = parts[2].split(' ');
+            std::printf("  %-72s %s\n", qPrintable(parts[0]), qPrintable(parts[1]));
+            if (n.size() == 7)
+                std::printf("    visible list told: %s resets, %s layout changes, %s insertions, "
+                            "%s removals, %s moves, %s changes; compose contacts told: %s "
+                            "changes\n",
+                            qPrintable(n[0]), qPrintable(n[1]), qPrintable(n[2]), qPrintable(n[3]),
+                            qPrintable(n[4]), qPrintable(n[5]), qPrintable(n[6]));
+        }
+    }
+    std::printf("\n");
 }
 
 // An X server of its own for the scroll run; none when Xvfb is missing.
@@ -337,6 +545,9 @@ int parent() {
     offscreen.insert("QT_QUICK_BACKEND", "software");
 
     std::printf("Inbox with %d conversations (stand-in service on loopback)\n\n", kConversations);
+    printLive(base, offscreen);
+    if (qEnvironmentVariableIsSet("PALVIO_BENCH_LIVE_ONLY"))
+        return 0;
     const QStringList f = runChild({"filter", base}, offscreen);
     if (f.size() == 11) {
         std::printf("Keystroke in the search field, local filter only (%s keystrokes):\n"
@@ -403,6 +614,7 @@ int main(int argc, char *argv[]) {
     const QHash<QString, std::function<int(const QString &)>> modes{{"filter", filterChild},
                                                                     {"tiles", tilesChild},
                                                                     {"scroll", scrollChild},
-                                                                    {"memory", memoryChild}};
+                                                                    {"memory", memoryChild},
+                                                                    {"live", liveChild}};
     return modes.contains(mode) ? modes.value(mode)(args.at(1)) : 1;
 }

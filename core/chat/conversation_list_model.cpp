@@ -10,17 +10,13 @@ constexpr int kMaxSteps = 256;
 } // namespace
 
 ConversationListModel::ConversationListModel(QObject *parent)
-    : QAbstractListModel(parent)
-{
-}
+    : QAbstractListModel(parent) {}
 
-int ConversationListModel::rowCount(const QModelIndex &parent) const
-{
+int ConversationListModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(m_list.size());
 }
 
-QVariant ConversationListModel::data(const QModelIndex &index, int role) const
-{
+QVariant ConversationListModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const Conversation &c = m_list.at(index.row());
@@ -51,22 +47,15 @@ QVariant ConversationListModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QHash<int, QByteArray> ConversationListModel::roleNames() const
-{
-    return {{IdRole, "conversationId"},
-            {NameRole, "name"},
-            {InitialsRole, "initials"},
-            {CustomerIdRole, "customerId"},
-            {CustomerPhoneRole, "customerPhone"},
-            {UnreadCountRole, "unreadCount"},
-            {BotActiveRole, "botActive"},
-            {LastMessageTextRole, "lastMessageText"},
-            {LastMessageAtRole, "lastMessageAt"},
-            {ConversationRole, "conversation"}};
+QHash<int, QByteArray> ConversationListModel::roleNames() const {
+    return {{IdRole, "conversationId"},           {NameRole, "name"},
+            {InitialsRole, "initials"},           {CustomerIdRole, "customerId"},
+            {CustomerPhoneRole, "customerPhone"}, {UnreadCountRole, "unreadCount"},
+            {BotActiveRole, "botActive"},         {LastMessageTextRole, "lastMessageText"},
+            {LastMessageAtRole, "lastMessageAt"}, {ConversationRole, "conversation"}};
 }
 
-int ConversationListModel::indexOf(const QString &id) const
-{
+int ConversationListModel::indexOf(const QString &id) const {
     for (qsizetype i = 0; i < m_list.size(); ++i) {
         if (m_list.at(i).id == id)
             return int(i);
@@ -74,22 +63,47 @@ int ConversationListModel::indexOf(const QString &id) const
     return -1;
 }
 
-bool ConversationListModel::same(const Conversation &a, const Conversation &b)
-{
+bool ConversationListModel::same(const Conversation &a, const Conversation &b) {
     return a == b;
 }
 
-void ConversationListModel::update(int row, const Conversation &conversation)
-{
-    if (row < 0 || row >= m_list.size())
-        return;
+void ConversationListModel::tally(const Conversation &c, int sign) {
+    m_totalUnread += sign * c.unreadCount;
+    m_botOff += c.botActive ? 0 : sign;
+}
+
+void ConversationListModel::recount() {
+    m_totalUnread = 0;
+    m_botOff = 0;
+    for (const Conversation &c : std::as_const(m_list))
+        tally(c, +1);
+}
+
+void ConversationListModel::finish(int oldCount, int oldUnread, int oldBotOff) {
+    if (count() != oldCount)
+        emit countChanged();
+    if (m_totalUnread != oldUnread || m_botOff != oldBotOff)
+        emit totalsChanged();
+}
+
+void ConversationListModel::changeRow(int row, const Conversation &conversation) {
+    tally(m_list.at(row), -1);
     m_list[row] = conversation;
+    tally(conversation, +1);
     const QModelIndex at = index(row);
     emit dataChanged(at, at);
 }
 
-void ConversationListModel::move(int from, int to)
-{
+void ConversationListModel::update(int row, const Conversation &conversation) {
+    if (row < 0 || row >= m_list.size())
+        return;
+    const int oldUnread = m_totalUnread;
+    const int oldBotOff = m_botOff;
+    changeRow(row, conversation);
+    finish(count(), oldUnread, oldBotOff);
+}
+
+void ConversationListModel::move(int from, int to) {
     if (from == to || from < 0 || to < 0 || from >= m_list.size() || to >= m_list.size())
         return;
     // Qt counts the destination before the move: moving down lands after `to`.
@@ -98,8 +112,7 @@ void ConversationListModel::move(int from, int to)
     endMoveRows();
 }
 
-void ConversationListModel::reorder(QList<Conversation> sameRowsNewOrder)
-{
+void ConversationListModel::reorder(QList<Conversation> sameRowsNewOrder) {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     QList<QString> ids;
@@ -119,9 +132,10 @@ void ConversationListModel::reorder(QList<Conversation> sameRowsNewOrder)
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void ConversationListModel::replace(QList<Conversation> list)
-{
+void ConversationListModel::replace(QList<Conversation> list) {
     const int oldCount = count();
+    const int oldUnread = m_totalUnread;
+    const int oldBotOff = m_botOff;
     // Decide first whether stepping is cheap enough; a wholesale change is a reset.
     QSet<QString> wanted;
     wanted.reserve(list.size());
@@ -134,15 +148,16 @@ void ConversationListModel::replace(QList<Conversation> list)
     if (m_list.isEmpty() || removals + qMax(0, insertions) > kMaxSteps) {
         beginResetModel();
         m_list = std::move(list);
+        recount();
         endResetModel();
-        if (count() != oldCount)
-            emit countChanged();
+        finish(oldCount, oldUnread, oldBotOff);
         return;
     }
 
     for (int r = int(m_list.size()) - 1; r >= 0; --r) {
         if (!wanted.contains(m_list.at(r).id)) {
             beginRemoveRows({}, r, r);
+            tally(m_list.at(r), -1);
             m_list.removeAt(r);
             endRemoveRows();
         }
@@ -152,7 +167,7 @@ void ConversationListModel::replace(QList<Conversation> list)
         const Conversation &target = list.at(t);
         if (t < m_list.size() && m_list.at(t).id == target.id) {
             if (!same(m_list.at(t), target))
-                update(t, target);
+                changeRow(t, target);
             continue;
         }
         int found = -1;
@@ -167,29 +182,31 @@ void ConversationListModel::replace(QList<Conversation> list)
             QList<Conversation> rest = list;
             beginResetModel();
             m_list = std::move(rest);
+            recount();
             endResetModel();
-            if (count() != oldCount)
-                emit countChanged();
+            finish(oldCount, oldUnread, oldBotOff);
             return;
         }
         if (found >= 0) {
             move(found, t);
             if (!same(m_list.at(t), target))
-                update(t, target);
+                changeRow(t, target);
         } else {
             beginInsertRows({}, t, t);
             m_list.insert(t, target);
+            tally(target, +1);
             endInsertRows();
         }
     }
     // Rows left beyond the new list are duplicates of ids already placed.
     if (m_list.size() > list.size()) {
         beginRemoveRows({}, int(list.size()), int(m_list.size()) - 1);
+        for (qsizetype r = list.size(); r < m_list.size(); ++r)
+            tally(m_list.at(r), -1);
         m_list.resize(list.size());
         endRemoveRows();
     }
-    if (count() != oldCount)
-        emit countChanged();
+    finish(oldCount, oldUnread, oldBotOff);
 }
 
 } // namespace palvio

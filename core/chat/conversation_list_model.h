@@ -8,7 +8,8 @@ namespace palvio {
 
 // The inbox as a list model. It owns the list; the chat engine edits it through the operations
 // below, which tell views row by row (a change, a move, an insertion), so a view keeps its place
-// while one conversation changes.
+// while one conversation changes. It keeps the list's totals as rows change, so reading them
+// after a live event does not walk ten thousand rows.
 class ConversationListModel : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
@@ -36,6 +37,10 @@ public:
 
     int count() const { return int(m_list.size()); }
     const QList<Conversation> &conversations() const { return m_list; }
+    // The unread messages of all rows together.
+    int totalUnread() const { return m_totalUnread; }
+    // The conversations the bot has handed to staff (the bot is off).
+    int botOffCount() const { return m_botOff; }
     // Index of the first conversation with this id, or -1.
     int indexOf(const QString &id) const;
 
@@ -50,11 +55,21 @@ public:
 
 signals:
     void countChanged();
+    // totalUnread or botOffCount changed; sent after the rows have been told.
+    void totalsChanged();
 
 private:
     static bool same(const Conversation &a, const Conversation &b);
+    // Adds (+1) or takes away (-1) a row's share of the totals.
+    void tally(const Conversation &c, int sign);
+    void recount();
+    // Replaces a row and tells views, leaving the totals signal to the caller.
+    void changeRow(int row, const Conversation &conversation);
+    void finish(int oldCount, int oldUnread, int oldBotOff);
 
     QList<Conversation> m_list;
+    int m_totalUnread = 0;
+    int m_botOff = 0;
 };
 
 } // namespace palvio

@@ -44,21 +44,37 @@ public:
     QCoro::Task<> loadContacts();
     // What picking row `row` does: {"conversationId": id} to open its chat, or
     // {"notice": sentence} when there is none.
-    Q_INVOKABLE QVariantMap pick(int row) const;
+    Q_INVOKABLE QVariantMap pick(int row);
 
 signals:
     void dependenciesChanged();
     void changed();
+    // The chat index was built over the whole list (a list load or a change of many rows).
+    void chatsIndexed();
 
 private:
-    void indexChats();
-    QString chatFor(const QString &phone) const;
+    // `tell`: whether the contacts are told when answers change (not while one of them is
+    // asking).
+    void indexChats(bool tell);
+    // Rows added, removed or reordered wholesale: the index is built again, at once while the
+    // sheet lists contacts, else when it next needs it.
+    void invalidate();
+    void ensureIndexed();
+    void onRowChanged(int row);
+    void onRowMoved(int from, int to);
+    // The contacts re-read which chat they have.
+    void tellContacts();
+    QString chatFor(const QString &phone);
 
     QPointer<ChatStore> m_chat;
     QPointer<ApiClient> m_api;
     SubscriberListModel m_contacts;
     // The first conversation of each phone's digits, in the engine's order.
     QHash<QString, QString> m_chatByDigits;
+    // Each listed conversation's phone digits: a live message changes a row's text and time,
+    // not its phone, and this tells so without rebuilding anything.
+    QHash<QString, QString> m_digitsById;
+    bool m_dirty = true;
     QString m_query;
     bool m_loading = true;
 };

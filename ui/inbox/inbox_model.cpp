@@ -21,9 +21,11 @@ InboxModel::InboxModel(QObject *parent)
     m_minute.start();
     // Which hits are shown depends on which tiles are.
     connect(&m_visible, &VisibleConversations::countChanged, this, &InboxModel::hitsChanged);
-    connect(&m_visible, &VisibleConversations::countChanged, this, &InboxModel::changed);
+    connect(&m_visible, &VisibleConversations::countChanged, this, &InboxModel::contentChanged);
     connect(&m_visible, &VisibleConversations::refiltered, this, &InboxModel::hitsChanged);
     connect(&m_visible, &VisibleConversations::refiltered, this, &InboxModel::changed);
+    // What is shown beside the tiles depends on the hits too.
+    connect(this, &InboxModel::hitsChanged, this, &InboxModel::contentChanged);
 }
 
 InboxModel::~InboxModel() {
@@ -41,12 +43,24 @@ void InboxModel::setChat(QObject *chat) {
         return;
     if (m_chat)
         disconnect(m_chat, nullptr, this, nullptr);
+    if (m_chat)
+        disconnect(m_chat->conversationModel(), nullptr, this, nullptr);
     m_chat = store;
     m_visible.setSource(m_chat ? m_chat->conversationModel() : nullptr);
-    if (m_chat)
-        connect(m_chat, &ChatStore::changed, this, &InboxModel::onChatChanged);
-    onChatChanged();
+    if (m_chat) {
+        // Only what the screen shows: a typing pulse or a send in the open thread changes
+        // nothing here, and the rows reach the list through the conversation model.
+        connect(m_chat, &ChatStore::loadingChanged, this, &InboxModel::changed);
+        connect(m_chat, &ChatStore::connectionChanged, this, &InboxModel::changed);
+        connect(m_chat, &ChatStore::threadChanged, this, &InboxModel::followOpenConversation);
+        ConversationListModel *list = m_chat->conversationModel();
+        connect(list, &ConversationListModel::totalsChanged, this, &InboxModel::countsChanged);
+        connect(list, &ConversationListModel::countChanged, this, &InboxModel::countsChanged);
+    }
+    followOpenConversation();
     emit dependenciesChanged();
+    emit countsChanged();
+    emit changed();
 }
 
 void InboxModel::setApi(ApiClient *api) {
@@ -67,15 +81,8 @@ void InboxModel::setClock(Clock clock) {
     emit changed();
 }
 
-void InboxModel::onChatChanged() {
-    int needsMe = 0;
-    if (m_chat) {
-        for (const Conversation &c : m_chat->conversations())
-            needsMe += c.botActive ? 0 : 1;
-    }
-    m_needsMe = needsMe;
+void InboxModel::followOpenConversation() {
     m_visible.setOpenId(m_chat ? m_chat->openIdText() : QString());
-    emit changed();
 }
 
 void InboxModel::setFilter(const QString &key) {
@@ -171,7 +178,11 @@ int InboxModel::allCount() const {
 }
 
 int InboxModel::unreadTotal() const {
-    return m_chat ? m_chat->totalUnread() : 0;
+    return m_chat ? m_chat->conversationModel()->totalUnread() : 0;
+}
+
+int InboxModel::needsMeCount() const {
+    return m_chat ? m_chat->conversationModel()->botOffCount() : 0;
 }
 
 bool InboxModel::loading() const {
@@ -194,9 +205,10 @@ QString InboxModel::newPill() const {
 }
 
 QString InboxModel::handedBadge() const {
-    if (unreadTotal() >= 1 || m_needsMe <= 0)
+    const int needsMe = needsMeCount();
+    if (unreadTotal() >= 1 || needsMe <= 0)
         return {};
-    return QString::number(m_needsMe) + QStringLiteral(" handed to you");
+    return QString::number(needsMe) + QStringLiteral(" handed to you");
 }
 
 bool InboxModel::hasContent() const {

@@ -39,20 +39,23 @@ class PALVIO_APP_EXPORT InboxModel : public QObject {
     Q_PROPERTY(int searchSeq READ searchSeq NOTIFY hitsChanged)
     Q_PROPERTY(bool scrolled READ scrolled WRITE setScrolled NOTIFY changed)
 
-    Q_PROPERTY(int allCount READ allCount NOTIFY changed)
-    Q_PROPERTY(int unreadTotal READ unreadTotal NOTIFY changed)
-    Q_PROPERTY(int needsMeCount READ needsMeCount NOTIFY changed)
+    // The header's counts follow the engine's list totals (kept as rows change) and have a
+    // signal of their own: a live message must not make the view re-read everything else.
+    Q_PROPERTY(int allCount READ allCount NOTIFY countsChanged)
+    Q_PROPERTY(int unreadTotal READ unreadTotal NOTIFY countsChanged)
+    Q_PROPERTY(int needsMeCount READ needsMeCount NOTIFY countsChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
     Q_PROPERTY(bool connected READ connected NOTIFY changed)
     Q_PROPERTY(QString greetingLine READ greetingLine NOTIFY changed)
     // Beside the greeting: "N new" while anything is unread, else "N handed to you" (as a
     // badge) while the bot has handed conversations over, else nothing.
-    Q_PROPERTY(QString newPill READ newPill NOTIFY changed)
-    Q_PROPERTY(QString handedBadge READ handedBadge NOTIFY changed)
+    Q_PROPERTY(QString newPill READ newPill NOTIFY countsChanged)
+    Q_PROPERTY(QString handedBadge READ handedBadge NOTIFY countsChanged)
 
     // The list area: the list when there is anything to show, else the empty state.
-    Q_PROPERTY(bool hasContent READ hasContent NOTIFY changed)
+    // A row entering or leaving the list changes only this (and which hits are shown).
+    Q_PROPERTY(bool hasContent READ hasContent NOTIFY contentChanged)
     Q_PROPERTY(QString emptyIcon READ emptyIcon NOTIFY changed)
     Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY changed)
     Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY changed)
@@ -89,7 +92,7 @@ public:
 
     int allCount() const;
     int unreadTotal() const;
-    int needsMeCount() const { return m_needsMe; }
+    int needsMeCount() const;
     bool loading() const;
     bool refreshing() const { return m_refreshing; }
     bool connected() const;
@@ -116,11 +119,13 @@ public:
 signals:
     void dependenciesChanged();
     void changed();
+    void countsChanged();
+    void contentChanged();
     void queryChanged();
     void hitsChanged();
 
 private:
-    void onChatChanged();
+    void followOpenConversation();
     void runSearch();
     QCoro::Task<> search(QString text, int seq);
     QString nameOf(const QString &conversationId) const;
@@ -139,7 +144,6 @@ private:
     int m_searchSeq = 0;
     bool m_scrolled = false;
     bool m_refreshing = false;
-    int m_needsMe = 0;
 };
 
 } // namespace palvio

@@ -57,14 +57,17 @@ bool matchesQuery(const Conversation &c, const QString &query) {
                         c.lastMessageText.value_or(QString()).toLower());
 }
 
-bool waitsLonger(const Conversation &a, const Conversation &b) {
-    const bool aUnread = a.unreadCount > 0;
-    const bool bUnread = b.unreadCount > 0;
+bool waitsLonger(bool aUnread, const std::optional<QDateTime> &aAt, bool bUnread,
+                 const std::optional<QDateTime> &bAt) {
     if (aUnread != bUnread)
         return aUnread;
-    if (!a.lastMessageAt || !b.lastMessageAt)
+    if (!aAt || !bAt)
         return false;
-    return aUnread ? *a.lastMessageAt < *b.lastMessageAt : *a.lastMessageAt > *b.lastMessageAt;
+    return aUnread ? *aAt < *bAt : *aAt > *bAt;
+}
+
+bool waitsLonger(const Conversation &a, const Conversation &b) {
+    return waitsLonger(a.unreadCount > 0, a.lastMessageAt, b.unreadCount > 0, b.lastMessageAt);
 }
 
 QString stamp(const std::optional<QDateTime> &at, const QDateTime &now) {

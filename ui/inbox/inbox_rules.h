@@ -36,6 +36,9 @@ PALVIO_APP_EXPORT bool matchesQuery(const Conversation &c, const QString &query)
 // Waiting order: unread before read; among unread the longest waiting first, among read the
 // newest first; a conversation without a last message time ranks level with any other.
 PALVIO_APP_EXPORT bool waitsLonger(const Conversation &a, const Conversation &b);
+// The same on the two things the order reads, for callers that keep them aside.
+PALVIO_APP_EXPORT bool waitsLonger(bool aUnread, const std::optional<QDateTime> &aAt, bool bUnread,
+                                   const std::optional<QDateTime> &bAt);
 
 // The tile's time: "" when absent, the time of day when it was today, the weekday within the
 // last 6 whole days, else the day and month.

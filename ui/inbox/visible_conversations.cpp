@@ -27,27 +27,31 @@ void VisibleConversations::setSource(ConversationListModel *source) {
     if (m_source) {
         connect(m_source, &QAbstractItemModel::dataChanged, this,
                 [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
-                    updateKeys(topLeft.row(), bottomRight.row());
-                    QSet<QString> changed;
                     for (int r = topLeft.row(); r <= bottomRight.row(); ++r)
-                        changed.insert(at(r).id);
-                    apply(computeRows(), changed, false);
+                        onSourceChanged(r);
                 });
         connect(m_source, &QAbstractItemModel::rowsInserted, this,
                 [this](const QModelIndex &, int first, int last) {
                     for (int r = first; r <= last; ++r)
                         m_keys.insert(r, Keys{});
+                    m_untimed += last - first + 1;
                     updateKeys(first, last);
                     apply(computeRows(), {}, false);
                 });
         connect(m_source, &QAbstractItemModel::rowsRemoved, this,
                 [this](const QModelIndex &, int first, int last) {
+                    for (int r = first; r <= last; ++r)
+                        m_untimed -= m_keys.at(r).at ? 0 : 1;
                     m_keys.remove(first, last - first + 1);
                     apply(computeRows(), {}, false);
                 });
         connect(m_source, &QAbstractItemModel::rowsMoved, this,
                 [this](const QModelIndex &, int start, int end, const QModelIndex &, int dest) {
                     // Qt names the destination as the row the block goes before.
+                    if (start == end) {
+                        onSourceMoved(start, dest > end ? dest - 1 : dest);
+                        return;
+                    }
                     const int n = end - start + 1;
                     for (int i = 0; i < n; ++i) {
                         if (dest > end)
@@ -72,17 +76,147 @@ void VisibleConversations::setSource(ConversationListModel *source) {
 
 void VisibleConversations::rebuildKeys() {
     m_keys.clear();
+    m_untimed = 0;
     if (!m_source)
         return;
     m_keys.resize(m_source->count());
+    m_untimed = int(m_keys.size());
     updateKeys(0, m_source->count() - 1);
 }
 
 void VisibleConversations::updateKeys(int first, int last) {
     for (int r = qMax(0, first); r <= last && r < m_keys.size(); ++r) {
         const Conversation &c = at(r);
-        m_keys[r] = Keys{c.name.toLower(), c.lastMessageText.value_or(QString()).toLower()};
+        m_untimed -= m_keys.at(r).at ? 0 : 1;
+        m_keys[r] = Keys{c.name.toLower(), c.lastMessageText.value_or(QString()).toLower(),
+                         c.unreadCount > 0, c.lastMessageAt};
+        m_untimed += c.lastMessageAt ? 0 : 1;
     }
+}
+
+bool VisibleConversations::stepwise() const {
+    return m_source && (m_sort == inbox::Sort::recent || m_untimed == 0);
+}
+
+bool VisibleConversations::before(int a, int b) const {
+    if (m_sort == inbox::Sort::waiting) {
+        const Keys &ka = m_keys.at(a);
+        const Keys &kb = m_keys.at(b);
+        if (inbox::waitsLonger(ka.unread, ka.at, kb.unread, kb.at))
+            return true;
+        if (inbox::waitsLonger(kb.unread, kb.at, ka.unread, ka.at))
+            return false;
+    }
+    return a < b;
+}
+
+int VisibleConversations::placeFor(int row, int skip) const {
+    int lo = 0;
+    int hi = count() - (skip >= 0 ? 1 : 0);
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        const int real = skip >= 0 && mid >= skip ? mid + 1 : mid;
+        if (before(m_rows.at(real), row))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+int VisibleConversations::shownAt(int row) const {
+    const int at = placeFor(row, -1);
+    return at < count() && m_rows.at(at) == row ? at : -1;
+}
+
+bool VisibleConversations::keeps(int row) const {
+    const Conversation &c = at(row);
+    return inbox::passesFilter(c, m_filter) &&
+           (m_queryLower.isEmpty() || inbox::matchesQuery(m_queryLower, m_keys.at(row).name,
+                                                          c.customerPhone, m_keys.at(row).text));
+}
+
+void VisibleConversations::onSourceChanged(int row) {
+    if (row < 0 || row >= m_keys.size())
+        return;
+    // Found on the keys the shown rows were sorted by, before they take the new record's.
+    const bool wasStepwise = stepwise();
+    const int shown = wasStepwise ? shownAt(row) : -1;
+    updateKeys(row, row);
+    if (!wasStepwise || !stepwise()) {
+        apply(computeRows(), {at(row).id}, false);
+        return;
+    }
+    const bool kept = keeps(row);
+    if (shown >= 0 && kept) {
+        const int to = placeFor(row, shown);
+        if (to != shown)
+            moveShown(shown, to);
+        const QString &id = at(row).id;
+        if (m_ids.at(to) != id) {
+            m_ids[to] = id;
+            m_shownIds.reset();
+        }
+        emit dataChanged(index(to), index(to));
+    } else if (shown >= 0) {
+        removeShown(shown);
+    } else if (kept) {
+        insertShown(placeFor(row, -1), row);
+    }
+}
+
+void VisibleConversations::onSourceMoved(int from, int to) {
+    if (!stepwise()) {
+        m_keys.move(from, to);
+        apply(computeRows(), {}, false);
+        return;
+    }
+    const int shown = shownAt(from);
+    m_keys.move(from, to);
+    // Every shown row keeps its record: point it at the record's new source row. The other
+    // rows keep their order among themselves, so only the moved one may need another place.
+    for (int &r : m_rows) {
+        if (r == from)
+            r = to;
+        else if (from < to && r > from && r <= to)
+            --r;
+        else if (to < from && r >= to && r < from)
+            ++r;
+    }
+    if (shown < 0)
+        return;
+    const int place = placeFor(to, shown);
+    if (place != shown)
+        moveShown(shown, place);
+}
+
+void VisibleConversations::insertShown(int at, int sourceRow) {
+    const QString &id = this->at(sourceRow).id;
+    beginInsertRows({}, at, at);
+    m_rows.insert(at, sourceRow);
+    m_ids.insert(at, id);
+    if (m_shownIds)
+        m_shownIds->insert(id);
+    endInsertRows();
+    emit countChanged();
+}
+
+void VisibleConversations::removeShown(int at) {
+    beginRemoveRows({}, at, at);
+    m_rows.removeAt(at);
+    const QString id = m_ids.takeAt(at);
+    if (m_shownIds)
+        m_shownIds->remove(id);
+    endRemoveRows();
+    emit countChanged();
+}
+
+void VisibleConversations::moveShown(int from, int to) {
+    // Qt counts the destination before the move: moving down lands after `to`.
+    beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+    m_rows.move(from, to);
+    m_ids.move(from, to);
+    endMoveRows();
 }
 
 const Conversation &VisibleConversations::at(int row) const {

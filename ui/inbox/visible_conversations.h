@@ -18,7 +18,10 @@ class ConversationListModel;
 // in the engine's order or the waiting order, with what a tile displays as roles. A keystroke
 // re-filters the whole list (told as changed rows plus one insertion or removal at the end); a
 // change of one conversation in the engine reaches the view as a change, a move, an insertion
-// or a removal of that row only.
+// or a removal of that row only, and costs about one row's work: the row alone is tested
+// against the filter and the query, and its place among the shown rows is found by binary
+// search (the shown rows are kept sorted by the display order, ties broken by the engine's
+// order, which is what a stable sort gives).
 class PALVIO_APP_EXPORT VisibleConversations : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
@@ -75,13 +78,35 @@ signals:
     void refiltered();
 
 private:
+    // What the filter, the query and the waiting order read of a source row, kept aside: the
+    // order of the shown rows must be decided on what they were sorted by, even for the row
+    // the engine has just changed.
     struct Keys {
         QString name; // lower-cased
         QString text; // lower-cased last message
+        bool unread = false;
+        std::optional<QDateTime> at;
     };
 
     void rebuildKeys();
     void updateKeys(int first, int last);
+    // Whether one change can be placed alone: the waiting order is a strict order (one a
+    // binary search can use) only while every conversation has a time; without one a
+    // conversation ranks level with every other and only the whole stable sort says where it
+    // goes.
+    bool stepwise() const;
+    // Whether source row `a` is shown before source row `b`.
+    bool before(int a, int b) const;
+    // Where source row `row` goes among the shown rows, the shown row `skip` left out.
+    int placeFor(int row, int skip) const;
+    // The shown position of source row `row`, or -1.
+    int shownAt(int row) const;
+    bool keeps(int row) const;
+    void onSourceChanged(int row);
+    void onSourceMoved(int from, int to);
+    void insertShown(int at, int sourceRow);
+    void removeShown(int at);
+    void moveShown(int from, int to);
     // Replaces the shown rows, telling the view step by step when few rows differ, and
     // wholesale otherwise.
     void apply(QList<int> rows, const QSet<QString> &changedIds, bool reset);
@@ -90,6 +115,7 @@ private:
 
     QPointer<ConversationListModel> m_source;
     QList<Keys> m_keys;
+    int m_untimed = 0; // source rows without a last message time
     QList<int> m_rows; // source rows, in display order
     QList<QString> m_ids;
     // Built when first asked for after a change: a keystroke should not pay for hashing every

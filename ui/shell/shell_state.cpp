@@ -40,13 +40,68 @@ void ShellState::setChat(QObject *chat) {
     auto *store = qobject_cast<ChatStore *>(chat);
     if (store == m_chat)
         return;
-    if (m_chat)
+    if (m_chat) {
         disconnect(m_chat, nullptr, this, nullptr);
+        disconnect(m_chat->conversationModel(), nullptr, this, nullptr);
+    }
     m_chat = store;
-    if (m_chat)
-        connect(m_chat, &ChatStore::changed, this, &ShellState::changed);
+    if (m_chat) {
+        connect(m_chat, &ChatStore::connectionChanged, this, &ShellState::changed);
+        // Sent on every live message too; only a different open id is worth a look.
+        connect(m_chat, &ChatStore::threadChanged, this, [this] {
+            if (m_chat->openIdText() != m_openId)
+                followOpenConversation();
+        });
+        ConversationListModel *list = m_chat->conversationModel();
+        connect(list, &ConversationListModel::totalsChanged, this, &ShellState::followTotals);
+        connect(list, &QAbstractItemModel::dataChanged, this,
+                [this, list](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                    if (m_openId.isEmpty())
+                        return;
+                    for (int r = topLeft.row(); r <= bottomRight.row(); ++r) {
+                        const Conversation &c = list->conversations().at(r);
+                        if (c.id == m_openId) {
+                            // The open row is at hand: no need to look it up in the list.
+                            if (!m_hasOpen || c.name != m_openName) {
+                                m_hasOpen = true;
+                                m_openName = c.name;
+                                emit changed();
+                            }
+                            return;
+                        }
+                    }
+                });
+        connect(list, &QAbstractItemModel::rowsInserted, this, &ShellState::followOpenConversation);
+        connect(list, &QAbstractItemModel::rowsRemoved, this, &ShellState::followOpenConversation);
+        connect(list, &QAbstractItemModel::modelReset, this, &ShellState::followOpenConversation);
+    }
+    m_openId = m_chat ? m_chat->openIdText() : QString();
+    m_hasOpen = hasOpenConversation();
+    m_openName = openName();
+    m_lastUnread = totalUnread();
     emit dependenciesChanged();
     emit changed();
+    emit badgeChanged();
+}
+
+void ShellState::followOpenConversation() {
+    const QString id = m_chat ? m_chat->openIdText() : QString();
+    const bool has = hasOpenConversation();
+    const QString name = openName();
+    if (id == m_openId && has == m_hasOpen && name == m_openName)
+        return;
+    m_openId = id;
+    m_hasOpen = has;
+    m_openName = name;
+    emit changed();
+}
+
+void ShellState::followTotals() {
+    const int total = totalUnread();
+    if (total == m_lastUnread)
+        return;
+    m_lastUnread = total;
+    emit badgeChanged();
 }
 
 void ShellState::setNotifier(Notifier *notifier) {
@@ -107,7 +162,7 @@ QString ShellState::openName() const {
 }
 
 int ShellState::totalUnread() const {
-    return m_chat ? m_chat->totalUnread() : 0;
+    return m_chat ? m_chat->conversationModel()->totalUnread() : 0;
 }
 
 QVariantList ShellState::sections() const {

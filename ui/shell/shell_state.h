@@ -42,11 +42,13 @@ class PALVIO_APP_EXPORT ShellState : public QObject {
     Q_PROPERTY(bool connected READ connected NOTIFY changed)
     Q_PROPERTY(bool hasOpenConversation READ hasOpenConversation NOTIFY changed)
     Q_PROPERTY(QString openName READ openName NOTIFY changed)
-    Q_PROPERTY(int totalUnread READ totalUnread NOTIFY changed)
+    // The unread total and what shows it have their own signal: a live message changes them
+    // and nothing else of the frame.
+    Q_PROPERTY(int totalUnread READ totalUnread NOTIFY badgeChanged)
     // The navigation rail's badge ("" when hidden) and the bottom bar's.
-    Q_PROPERTY(QString railBadge READ railBadge NOTIFY changed)
-    Q_PROPERTY(QString bottomBadge READ bottomBadge NOTIFY changed)
-    Q_PROPERTY(QString chatsAccessibleLabel READ chatsAccessibleLabel NOTIFY changed)
+    Q_PROPERTY(QString railBadge READ railBadge NOTIFY badgeChanged)
+    Q_PROPERTY(QString bottomBadge READ bottomBadge NOTIFY badgeChanged)
+    Q_PROPERTY(QString chatsAccessibleLabel READ chatsAccessibleLabel NOTIFY badgeChanged)
     // The sections in order: {label, icon, selectedIcon}.
     Q_PROPERTY(QVariantList sections READ sections CONSTANT)
 
@@ -121,9 +123,14 @@ public:
 signals:
     void dependenciesChanged();
     void changed();
+    void badgeChanged();
 
 private:
     void notify();
+    // The open conversation may have come, gone or been renamed: the frame is told only when
+    // what it shows of it differs.
+    void followOpenConversation();
+    void followTotals();
 
     QPointer<ChatStore> m_chat;
     QPointer<Notifier> m_notifier;
@@ -133,6 +140,11 @@ private:
     bool m_bannerDismissed = false;
     bool m_showDetails = true;
     bool m_started = false;
+    // What the frame last showed of the engine, to tell the view only of real changes.
+    QString m_openId;
+    bool m_hasOpen = false;
+    QString m_openName;
+    int m_lastUnread = 0;
 };
 
 } // namespace palvio
