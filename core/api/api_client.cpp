@@ -225,6 +225,19 @@ QCoro::Task<bool> ApiClient::ping() {
     }
 }
 
+std::optional<Staff> ApiClient::storedStaff() const {
+    const std::optional<QString> text = m_preferences.value(keys::staff);
+    if (!text)
+        return std::nullopt;
+    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
+    if (!doc.isObject())
+        return std::nullopt;
+    Staff staff = Staff::fromJson(doc.object());
+    if (staff.id.isEmpty())
+        return std::nullopt;
+    return staff;
+}
+
 QCoro::Task<bool> ApiClient::restore() {
     const std::optional<QString> token = co_await m_secrets.read(keys::token);
     const std::optional<QString> staffText = m_preferences.value(keys::staff);

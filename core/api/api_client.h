@@ -65,14 +65,12 @@ public:
     LocalStore *store() const { return m_store.get(); }
     std::shared_ptr<LocalStore> storeHandle() const { return m_store; }
     // Attaches the database (null: the session runs without one); ends the wait for it.
-    void setStore(std::shared_ptr<LocalStore> store)
-    {
+    void setStore(std::shared_ptr<LocalStore> store) {
         m_store = std::move(store);
         m_storeExpected = false;
         emit storeChanged();
     }
-    std::shared_ptr<LocalStore> takeStore()
-    {
+    std::shared_ptr<LocalStore> takeStore() {
         m_storeExpected = false;
         return std::exchange(m_store, nullptr);
     }
@@ -106,6 +104,8 @@ public:
     QCoro::Task<AppVersion> appVersion();
     // False only when the service answered 401.
     QCoro::Task<bool> ping();
+    // The staff record stored with the session, read without probing anything.
+    std::optional<Staff> storedStaff() const;
     // Loads and probes the stored session; true when it is usable.
     QCoro::Task<bool> restore();
     QCoro::Task<> signOut();
@@ -131,9 +131,9 @@ public:
 
     // Writes of the chat engine. `send` gives the service's copy of the message when its reply
     // carries one; past `limit` it fails as a transport failure.
-    QCoro::Task<std::optional<Message>> send(
-        QString conversationId, QString content,
-        std::optional<std::chrono::milliseconds> limit = std::nullopt);
+    QCoro::Task<std::optional<Message>>
+    send(QString conversationId, QString content,
+         std::optional<std::chrono::milliseconds> limit = std::nullopt);
     QCoro::Task<QString> translate(QString messageId, QString text);
     QCoro::Task<> addNote(QString conversationId, QString content);
     QCoro::Task<> setBotActive(QString conversationId, bool botActive);

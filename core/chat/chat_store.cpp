@@ -81,10 +81,8 @@ void ChatStore::startDetached(QCoro::Task<> task) {
 }
 
 int ChatStore::totalUnread() const {
-    int total = 0;
-    for (const Conversation &c : conversations())
-        total += c.unreadCount;
-    return total;
+    // Kept by the list as its rows change.
+    return m_model.totalUnread();
 }
 
 std::optional<Conversation> ChatStore::openConversation() const {
@@ -150,6 +148,14 @@ QCoro::Task<> ChatStore::awaitStore() {
     co_await qCoro(&done, &Latch::released);
     if (self && !m_api.storeHandle())
         qCInfo(lcChat) << "the local database is not ready; the list loads without the cache";
+}
+
+void ChatStore::showCached(const QList<Conversation> &cached) {
+    if (!conversations().isEmpty() || cached.isEmpty() || m_disposed)
+        return;
+    setConversations(cached);
+    updateBadge();
+    notify(LoadingChange | TotalsChange);
 }
 
 QCoro::Task<> ChatStore::start() {

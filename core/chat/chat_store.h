@@ -23,6 +23,8 @@ class Notifier;
 struct PickedFile;
 struct QueuedMessage;
 struct RealtimeEvent;
+struct MessageEvent;
+struct CallEvent;
 
 struct ChatOptions {
     using ConnectionFactory = std::function<std::unique_ptr<IoConnection>(QString token)>;
@@ -95,6 +97,7 @@ public:
     // Sending.
     QCoro::Task<> send(QString text);
     QCoro::Task<> flushOutbox() override;
+    void showCached(const QList<Conversation> &cached) override;
     static QList<Message> withQueued(const QList<Message> &messages,
                                      const QList<QueuedMessage> &queued);
     void markFailed(const QString &id);
@@ -153,9 +156,9 @@ private:
                                                           QString conversationId);
     // Waits, within the limit, for the local database the session is opening.
     QCoro::Task<> awaitStore();
-    void onMessage(const RealtimeEvent &event);
+    void onMessage(const MessageEvent &event);
     void onTyping(const RealtimeEvent &event);
-    void onCall(const RealtimeEvent &event);
+    void onCall(const CallEvent &event);
     void onConnected(bool connected);
     // Replaces the open thread by the service's, keeping this machine's messages after it.
     void applyDetail(const ConversationDetail &detail);

@@ -6,21 +6,13 @@
 #include "core/calls/call_service.h"
 #include "core/notify/notifier.h"
 #include "core/realtime/io_connection.h"
-#include "core/records/json_readers.h"
+#include "core/records/live_events.h"
 
 #include <algorithm>
 
 namespace palvio {
 
 namespace {
-
-// The text form of a key, when the key is there at all.
-std::optional<QString> textOf(const QJsonObject &data, QLatin1StringView key) {
-    const QJsonValue value = data.value(key);
-    if (value.isUndefined() || value.isNull())
-        return std::nullopt;
-    return json::string(value);
-}
 
 qint64 sortKey(const Conversation &c) {
     return c.lastMessageAt ? c.lastMessageAt->toMSecsSinceEpoch()
@@ -57,52 +49,29 @@ void ChatStore::onEvent(const RealtimeEvent &event) {
     if (m_disposed)
         return;
     if (event.type == QLatin1String("message")) {
-        onMessage(event);
+        onMessage(MessageEvent::fromJson(event.data, event.conversationId()));
     } else if (event.type == QLatin1String("typing")) {
         onTyping(event);
     } else if (event.type == QLatin1String("call")) {
-        onCall(event);
+        onCall(CallEvent::fromJson(event.data, event.conversationId()));
     } else if (event.type == QLatin1String("conversation")) {
         startDetached(loadConversations());
     } else if (event.type == QLatin1String("notification")) {
         if (m_notifier) {
-            const QString title =
-                textOf(event.data, QLatin1StringView("title")).value_or(QStringLiteral("PalVio"));
-            const QString body =
-                textOf(event.data, QLatin1StringView("message"))
-                    .value_or(textOf(event.data, QLatin1StringView("body")).value_or(QString()));
-            m_notifier->show(title, body, QStringLiteral("notification"));
+            const NotificationEvent notice = NotificationEvent::fromJson(event.data);
+            m_notifier->show(notice.title, notice.body, QStringLiteral("notification"));
         }
     }
 }
 
-void ChatStore::onMessage(const RealtimeEvent &event) {
-    const std::optional<QString> id = event.conversationId();
-    const QJsonObject &data = event.data;
-
-    const QString who = textOf(data, QLatin1StringView("direction"))
-                            .value_or(textOf(data, QLatin1StringView("sender")).value_or(QString()))
-                            .toLower();
-    const QJsonValue fromCustomer = data.value(QLatin1String("from_customer"));
-    const QJsonValue fromMe = data.value(QLatin1String("from_me"));
-    // Only a message marked "outbound", and not marked as the customer's by the other two keys,
-    // was written by staff.
-    const bool inbound = who != QLatin1String("outbound") ||
-                         (fromCustomer.isBool() && fromCustomer.toBool()) ||
-                         (fromMe.isBool() && !fromMe.toBool());
-
-    QString preview = QStringLiteral("New message");
-    for (const char *key : {"preview", "text", "message", "content", "body"}) {
-        if (const auto text = textOf(data, QLatin1StringView(key))) {
-            preview = *text;
-            break;
-        }
-    }
-
+void ChatStore::onMessage(const MessageEvent &event) {
+    const std::optional<QString> &id = event.conversationId;
     // The live echo of a message this machine sent and already shows needs no reload.
-    const std::optional<QString> messageId = textOf(data, QLatin1StringView("messageId"));
-    const bool alreadyShown = messageId && m_thread.contains(*messageId);
+    const bool alreadyShown = event.messageId && m_thread.contains(*event.messageId);
+    unsigned changes = TotalsChange;
     if (id && id == m_openId && !alreadyShown) {
+        if (m_typing)
+            changes |= TypingChange;
         m_typing = false;
         m_typingTimer.stop();
         QPointer<ChatStore> self(this);
@@ -123,10 +92,10 @@ void ChatStore::onMessage(const RealtimeEvent &event) {
     std::optional<Conversation> found;
     if (row >= 0) {
         Conversation c = conversations().at(row);
-        if (!preview.isEmpty() && preview != QLatin1String("New message"))
-            c.lastMessageText = preview;
+        if (event.hasPreview() && !event.preview.isEmpty())
+            c.lastMessageText = event.preview;
         c.lastMessageAt = QDateTime::currentDateTime();
-        if (inbound && id != m_openId)
+        if (event.inbound && id != m_openId)
             c.unreadCount += 1;
         m_model.update(row, c);
         found = c;
@@ -135,7 +104,7 @@ void ChatStore::onMessage(const RealtimeEvent &event) {
         startDetached(loadConversations());
     }
 
-    if (inbound && m_notifier) {
+    if (event.inbound && m_notifier) {
         QString title = QStringLiteral("New message");
         if (id) {
             const QString name = found ? found->name : QStringLiteral("New message");
@@ -143,10 +112,10 @@ void ChatStore::onMessage(const RealtimeEvent &event) {
             title =
                 phone.isEmpty() || phone == name ? name : name + QStringLiteral(" (") + phone + ')';
         }
-        m_notifier->show(title, preview, id.value_or(QStringLiteral("msg")));
+        m_notifier->show(title, event.preview, id.value_or(QStringLiteral("msg")));
     }
     updateBadge();
-    notify(ThreadChange | TypingChange | TotalsChange);
+    notify(changes);
 }
 
 void ChatStore::resort(int changedRow) {
@@ -205,21 +174,15 @@ void ChatStore::onTyping(const RealtimeEvent &event) {
     m_typingTimer.start(m_options.typingTimeout);
 }
 
-void ChatStore::onCall(const RealtimeEvent &event) {
-    const QJsonObject &data = event.data;
-    const std::optional<QString> callId = textOf(data, QLatin1StringView("callId"));
-    if (!callId)
+void ChatStore::onCall(const CallEvent &event) {
+    if (!event.callId)
         return;
-    const QJsonValue ringing = data.value(QLatin1String("ringing"));
-    const QString offer = textOf(data, QLatin1StringView("offer")).value_or(QString());
     if (m_calls) {
-        if (ringing.isBool() && ringing.toBool() && !offer.isEmpty()) {
-            m_calls->incoming(
-                *callId, event.conversationId().value_or(QString()),
-                textOf(data, QLatin1StringView("customerName")).value_or(QStringLiteral("Unknown")),
-                textOf(data, QLatin1StringView("from")), offer);
+        if (event.isOffer()) {
+            m_calls->incoming(*event.callId, event.conversationId.value_or(QString()),
+                              event.customerName, event.from, event.offer);
         } else {
-            m_calls->endedElsewhere(*callId);
+            m_calls->endedElsewhere(*event.callId);
         }
     }
     startDetached(loadConversations());

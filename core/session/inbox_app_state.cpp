@@ -91,6 +91,10 @@ QCoro::Task<> InboxAppState::restore() {
 
     m_appearance.restore();
     m_parts.pruneOldRecordings();
+    // The cached list is read while the probe runs, so the inbox has its rows the moment the
+    // start-up animation gives way.
+    if (const std::optional<Staff> staff = m_api.storedStaff())
+        prepareStore(staff->id);
     bool usable = false;
     try {
         usable = co_await m_api.restore();
@@ -114,6 +118,8 @@ QCoro::Task<> InboxAppState::restore() {
 
     m_signedIn = usable;
     m_restoring = false;
+    if (!usable)
+        dropPrepared();
     if (usable)
         startSession();
     emit changed();
@@ -137,11 +143,71 @@ QCoro::Task<> InboxAppState::checkVersion() {
     }
 }
 
+void InboxAppState::prepareStore(const QString &staffId) {
+    auto prepared = std::make_shared<PreparedStore>();
+    prepared->staffId = staffId;
+    m_prepared = prepared;
+    QPointer<InboxAppState> self(this);
+    auto read = [](SessionParts *parts, std::shared_ptr<PreparedStore> into) -> QCoro::Task<> {
+        std::shared_ptr<LocalStore> store = co_await parts->openStore(into->staffId);
+        QList<Conversation> cached;
+        if (store) {
+            const QList<QJsonObject> objects = co_await store->conversations();
+            cached.reserve(objects.size());
+            for (const QJsonObject &object : objects)
+                cached.append(Conversation::fromJson(object));
+        }
+        into->store = std::move(store);
+        into->cached = std::move(cached);
+        into->ready = true;
+    };
+    QCoro::connect(read(&m_parts, prepared), this, [self, prepared] {
+        if (self)
+            self->onPrepared(prepared);
+        else if (prepared->store)
+            QCoro::connect(closeStore(prepared->store, false), prepared->store.get(), [] {});
+    });
+}
+
+void InboxAppState::onPrepared(const std::shared_ptr<PreparedStore> &prepared) {
+    if (prepared != m_prepared) {
+        // Nobody wants it any more (the session was refused or has ended).
+        if (prepared->store)
+            QCoro::connect(closeStore(prepared->store, prepared->clearWhenDropped), this, [] {});
+        return;
+    }
+    if (m_signedIn && m_chat && !m_signingOut)
+        attachPrepared();
+}
+
+void InboxAppState::attachPrepared() {
+    const std::shared_ptr<PreparedStore> prepared = std::exchange(m_prepared, nullptr);
+    if (!prepared->cached.isEmpty())
+        m_chat->showCached(prepared->cached);
+    m_api.setStore(prepared->store);
+    if (prepared->store)
+        QCoro::connect(m_chat->flushOutbox(), this, [] {});
+}
+
+void InboxAppState::dropPrepared(bool clear) {
+    const std::shared_ptr<PreparedStore> prepared = std::exchange(m_prepared, nullptr);
+    if (!prepared)
+        return;
+    prepared->clearWhenDropped = clear;
+    if (prepared->ready && prepared->store)
+        QCoro::connect(closeStore(prepared->store, clear), this, [] {});
+}
+
 void InboxAppState::startSession() {
     const quint64 session = ++m_session;
-    if (const auto &staff = m_api.staff()) {
-        QPointer<InboxAppState> self(this);
+    const auto &staff = m_api.staff();
+    const bool prepared = staff && m_prepared && m_prepared->staffId == staff->id;
+    if (!prepared)
+        dropPrepared();
+    if (staff)
         m_api.expectStore();
+    if (staff && !prepared) {
+        QPointer<InboxAppState> self(this);
         const QString staffId = staff->id;
         QCoro::connect(
             m_parts.openStore(staffId), this,
@@ -168,6 +234,8 @@ void InboxAppState::startSession() {
     }
     m_calls = m_parts.createCalls(m_api);
     m_chat = m_parts.createChat(m_api, m_calls.get());
+    if (m_prepared && m_prepared->ready)
+        attachPrepared();
     m_push = m_parts.createPush(m_api, m_calls.get());
     if (m_push)
         m_push->start();
@@ -193,6 +261,7 @@ QCoro::Task<> InboxAppState::signOut() {
         co_return;
     m_signingOut = true;
     QPointer<InboxAppState> self(this);
+    dropPrepared(/*clear=*/true);
 
     if (m_push) {
         std::unique_ptr<SessionPush> push = std::move(m_push);

@@ -2,6 +2,7 @@
 
 #include "core/api/app_version.h"
 #include "core/platform/package_info.h"
+#include "core/records/conversation.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -87,6 +88,19 @@ signals:
     void signOutFinished();
 
 private:
+    // The staff member's database opened, and its cached list read, ahead of the session.
+    struct PreparedStore {
+        QString staffId;
+        std::shared_ptr<LocalStore> store;
+        QList<Conversation> cached;
+        bool ready = false;
+        // Set when its user signed out before it arrived: emptied before it is closed.
+        bool clearWhenDropped = false;
+    };
+    void prepareStore(const QString &staffId);
+    void onPrepared(const std::shared_ptr<PreparedStore> &prepared);
+    void attachPrepared();
+    void dropPrepared(bool clear = false);
     void startSession();
     static QCoro::Task<> closeStore(std::shared_ptr<LocalStore> store, bool clear);
 
@@ -108,6 +122,7 @@ private:
     // Counts sessions, so a store that finishes opening after its session ended is not attached
     // to the next one.
     quint64 m_session = 0;
+    std::shared_ptr<PreparedStore> m_prepared;
     bool m_seenActive = false;
     bool m_active = false;
 };

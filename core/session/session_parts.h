@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/records/conversation.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <memory>
@@ -27,6 +29,8 @@ public:
     using QObject::QObject;
     // Sends what the outbox holds; never throws.
     virtual QCoro::Task<> flushOutbox() = 0;
+    // The cached list, read while the start-up animation showed: shown before the first load.
+    virtual void showCached(const QList<Conversation> &) {}
     virtual void dispose() = 0;
 };
 

@@ -223,6 +223,8 @@ private slots:
         QCOMPARE(m_root->screen(), Screen::splash);
         QVERIFY(QTest::qWaitFor([&] { return m_appearance->mode() == Appearance::Mode::dark; }));
         QVERIFY(m_root->restoring());
+        // The database opens under the splash, while the probe runs.
+        QVERIFY(m_parts.log.events.contains("store.open staff-owner"));
         QVERIFY(waitRestored());
         QVERIFY(clock.elapsed() >= 300);
         QCOMPARE(m_root->screen(), Screen::shell);

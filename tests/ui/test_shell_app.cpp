@@ -15,6 +15,8 @@
 #include "ui/inbox_app.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -89,11 +91,17 @@ private slots:
             QCOMPARE(settleVoid(chat->loadConversations()).kind, Ending::ok);
         }
         // The next start: the session is remembered; the service takes 3 s to list anything.
+        m_service.reset();
         m_service.delay("/api/conversations", 3000, 2);
         InboxApp app(services());
         QQmlApplicationEngine engine;
         QVERIFY(app.show(engine));
         QTRY_COMPARE_WITH_TIMEOUT(app.state().screenName(), QString("shell"), 15000);
+        // The cached list was read under the splash: the rows are there as the shell appears,
+        // with no empty inbox in between.
+        auto *chat = qobject_cast<ChatStore *>(app.state().chatObject());
+        QVERIFY(chat);
+        QCOMPARE(int(chat->conversations().size()), total);
         QElapsedTimer shown;
         shown.start();
         InboxModel *inbox = nullptr;
@@ -101,6 +109,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(inbox->conversations()->count(), total, 2500);
         QVERIFY2(shown.elapsed() < 2500, "the list waited for the service");
         QVERIFY(!inbox->loading());
+        // The session probe asks for the plain list; the list load itself asks only for what
+        // changed since the cached list was stored.
+        QJsonArray lists;
+        QTRY_VERIFY((lists = m_service.requests("/api/conversations")).size() >= 2);
+        for (qsizetype i = 1; i < lists.size(); ++i) {
+            const QString query = lists.at(i).toObject().value("query").toString();
+            QVERIFY2(query.contains("since="), qPrintable(query));
+        }
     }
 };
 
