@@ -5,6 +5,7 @@
 
 #include "core/api/api_client.h"
 #include "core/chat/chat_store.h"
+#include "core/people/people_api.h"
 #include "core/store/local_store.h"
 #include "screen_host.h"
 #include "support/dev_service.h"
@@ -271,9 +272,10 @@ private slots:
         QCOMPARE(m_host->window()->property("opened").toString(), expected);
 
         // A contact without a chat can only be reached with a template.
-        QCOMPARE(
-            settle(m_api->createCustomer({}, "Noor Al Amri", "+96899887766", "en", {})).ending.kind,
-            Ending::ok);
+        QCOMPARE(settle(PeopleApi::createCustomer(m_api.get(), {}, "Noor Al Amri", "+96899887766",
+                                                  "en", {}))
+                     .ending.kind,
+                 Ending::ok);
         m_host->click(m_host->find("newMessage"));
         QTRY_VERIFY(sheet->property("opened").toBool());
         QTRY_VERIFY(!compose->loading());

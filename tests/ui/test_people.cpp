@@ -3,6 +3,7 @@
 // against a real stand-in service, its refusals and odd replies included.
 
 #include "core/api/api_client.h"
+#include "core/people/people_api.h"
 #include "support/dev_service.h"
 #include "support/memory_preferences.h"
 #include "support/memory_secret_store.h"
@@ -297,7 +298,7 @@ private slots:
     void updateSendsExactlyTheFiveKeys() {
         auto api = signedIn();
         QVERIFY(api);
-        const QList<Subscriber> all = *settle(api->subscribers()).value;
+        const QList<Subscriber> all = *settle(PeopleApi::subscribers(api.get())).value;
         const auto withEmail =
             std::find_if(all.begin(), all.end(), [](const Subscriber &s) { return s.hasEmail(); });
         QVERIFY(withEmail != all.end());
@@ -318,7 +319,7 @@ private slots:
         QCOMPARE(body.value("email").toString(), QString(""));
         QCOMPARE(body.value("whatsappOptIn").toBool(), false);
         // The service kept it.
-        const QList<Subscriber> after = *settle(api->subscribers()).value;
+        const QList<Subscriber> after = *settle(PeopleApi::subscribers(api.get())).value;
         const auto changed = std::find_if(
             after.begin(), after.end(), [&](const Subscriber &s) { return s.id == withEmail->id; });
         QVERIFY(!changed->hasEmail());
@@ -388,8 +389,8 @@ private slots:
         people.setApi(api.get());
         QVERIFY(people.loading()); // until the first load ends
         // Earlier cases may have added contacts and labels to the service.
-        const qsizetype contacts = settle(api->subscribers()).value->size();
-        const qsizetype labels = settle(api->labels()).value->size();
+        const qsizetype contacts = settle(PeopleApi::subscribers(api.get())).value->size();
+        const qsizetype labels = settle(PeopleApi::labels(api.get())).value->size();
         QVERIFY(contacts >= 40 && labels >= 7);
         QCOMPARE(settleVoid(people.reload()).kind, Ending::ok);
         QVERIFY(!people.loading());
@@ -431,20 +432,21 @@ private slots:
         m_service.fail(
             "/api/subscribers", 200, 1,
             "{\"customers\": [{\"name\": \"A\", \"tags\": \"[\\\"VIP\\\"]\"}, 3, \"x\", null]}");
-        const auto subscribers = settle(api->subscribers());
+        const auto subscribers = settle(PeopleApi::subscribers(api.get()));
         QCOMPARE(subscribers.value->size(), 1);
         QCOMPARE(subscribers.value->first().tags, QStringList{"VIP"});
         m_service.fail("/api/subscribers", 200, 1, "{\"other\": []}");
-        QCOMPARE(settle(api->subscribers()).value->size(), 0);
+        QCOMPARE(settle(PeopleApi::subscribers(api.get())).value->size(), 0);
         m_service.fail("/api/labels", 200, 1,
                        "{\"labels\": [{\"name\": \"VIP\", \"customers\": 2.5}, []]}");
-        const auto labels = settle(api->labels());
+        const auto labels = settle(PeopleApi::labels(api.get()));
         QCOMPARE(labels.value->size(), 1);
         QCOMPARE(labels.value->first().customers, 2);
         m_service.fail("/api/labels", 401);
-        QCOMPARE(settle(api->labels()).ending.kind, Ending::expired);
+        QCOMPARE(settle(PeopleApi::labels(api.get())).ending.kind, Ending::expired);
         m_service.fail("/api/subscribers", 404);
-        QCOMPARE(settle(api->subscribers()).ending.text, QString("Request failed (404)"));
+        QCOMPARE(settle(PeopleApi::subscribers(api.get())).ending.text,
+                 QString("Request failed (404)"));
     }
 };
 
