@@ -326,6 +326,46 @@ private slots:
         QVERIFY(!changed->whatsappOptIn);
     }
 
+    // The sheet keeps one editor while Contacts is open: after a save it is ready for the next.
+    void savesAgainAfterASave_data() {
+        QTest::addColumn<bool>("isNew");
+        QTest::newRow("new contact") << true;
+        QTest::newRow("existing contact") << false;
+    }
+    void savesAgainAfterASave() {
+        QFETCH(bool, isNew);
+        auto api = signedIn();
+        QVERIFY(api);
+        const QList<Subscriber> all = *settle(api->subscribers()).value;
+        QVERIFY(all.size() >= 2);
+        SubscriberEditor editor;
+        editor.setApi(api.get());
+        QSignalSpy saved(&editor, &SubscriberEditor::saved);
+        const QString path = isNew ? QString("/api/customers") : "/api/customers/" + all[0].id;
+        for (int round = 1; round <= 2; ++round) {
+            if (isNew) {
+                editor.setSubscriber(QVariant());
+                editor.setName(QStringLiteral("Guest %1").arg(round));
+                editor.setPhone(QStringLiteral("+968 9555-100%1").arg(round));
+            } else {
+                editor.setSubscriber(QVariant::fromValue(all[0]));
+                editor.setName(QStringLiteral("Renamed %1").arg(round));
+            }
+            QVERIFY2(editor.canSave(), qPrintable(QString("round %1").arg(round)));
+            editor.save();
+            QVERIFY(editor.saving());
+            QTRY_COMPARE(saved.size(), round);
+            QVERIFY(!editor.saving());
+            QVERIFY(editor.canSave());
+            QCOMPARE(editor.buttonText(),
+                     isNew ? QString("Add subscriber") : QString("Save changes"));
+            int sent = 0;
+            for (const QJsonValue &request : m_service.requests(path))
+                sent += request["method"].toString() != "GET";
+            QCOMPARE(sent, round);
+        }
+    }
+
     void saveFailures_data() {
         QTest::addColumn<bool>("isNew");
         QTest::addColumn<int>("status");

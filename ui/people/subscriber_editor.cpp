@@ -194,8 +194,12 @@ QCoro::Task<> SubscriberEditor::send() {
             const QString id = m_subscriber->id;
             co_await PeopleApi::updateCustomer(api, id, changes);
         }
-        if (self)
+        // The sheet keeps its editor between contacts, so the next one starts ready to save.
+        if (self) {
+            self->m_saving = false;
+            emit self->changed();
             emit self->saved();
+        }
     } catch (const ApiException &e) {
         if (self) {
             self->m_error = e.error();
