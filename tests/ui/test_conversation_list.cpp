@@ -5,6 +5,7 @@
 
 #include "core/api/api_client.h"
 #include "core/chat/chat_store.h"
+#include "core/session/session.h"
 #include "support/dev_service.h"
 #include "support/memory_preferences.h"
 #include "support/memory_secret_store.h"
@@ -57,6 +58,7 @@ struct OfflineChat {
     MemorySecretStore secrets;
     ApiClient api{std::nullopt, prefs, secrets};
     ChatStore chat{api, nullptr, nullptr};
+    Session session{Session::Engines{.api = &api, .chat = &chat}};
 };
 
 const QList<Conversation> kList{
@@ -241,7 +243,7 @@ private slots:
         OfflineChat offline;
         offline.chat.conversationModel()->replace(kList);
         ComposeModel compose;
-        compose.setChat(&offline.chat);
+        compose.setSession(&offline.session);
         Subscriber contact;
         contact.name = "Contact";
         contact.phone = phone;
@@ -322,7 +324,7 @@ private slots:
     void headerTexts() {
         OfflineChat offline;
         InboxModel inbox;
-        inbox.setChat(&offline.chat);
+        inbox.setSession(&offline.session);
         inbox.setClock([] { return kNow; });
         offline.chat.conversationModel()->replace(kList);
         emit offline.chat.changed();
@@ -370,8 +372,8 @@ private slots:
                  Ending::ok);
         OfflineChat offline;
         InboxModel inbox;
-        inbox.setApi(&api);
-        inbox.setChat(&offline.chat);
+        Session session(Session::Engines{.api = &api, .chat = &offline.chat});
+        inbox.setSession(&session);
         inbox.setTimings({200ms});
         const auto searches = [&] { return m_service.requests("/api/search"); };
 
@@ -409,8 +411,8 @@ private slots:
                  Ending::ok);
         OfflineChat offline;
         InboxModel inbox;
-        inbox.setApi(&api);
-        inbox.setChat(&offline.chat);
+        Session session(Session::Engines{.api = &api, .chat = &offline.chat});
+        inbox.setSession(&session);
         inbox.setTimings({50ms});
         // The first search is held back; the second answers at once and must win.
         m_service.delay("/api/search", 900, 1);
@@ -452,8 +454,8 @@ private slots:
         OfflineChat offline;
         offline.chat.conversationModel()->replace(kList);
         InboxModel inbox;
-        inbox.setApi(&api);
-        inbox.setChat(&offline.chat);
+        Session session(Session::Engines{.api = &api, .chat = &offline.chat});
+        inbox.setSession(&session);
         inbox.setTimings({20ms});
         m_service.fail("/api/search", 200, 1, reply);
         const int before = inbox.searchSeq();
@@ -476,8 +478,8 @@ private slots:
                  Ending::ok);
         OfflineChat offline;
         InboxModel inbox;
-        inbox.setApi(&api);
-        inbox.setChat(&offline.chat);
+        Session session(Session::Engines{.api = &api, .chat = &offline.chat});
+        inbox.setSession(&session);
         inbox.setTimings({20ms});
         inbox.onQueryChanged("pickup");
         QTRY_VERIFY(!inbox.hits().isEmpty());
