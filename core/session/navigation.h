@@ -4,11 +4,9 @@
 #include <QPointer>
 #include <QString>
 
-Q_MOC_INCLUDE("core/session/session.h")
+#include "core/session/session.h"
 
 namespace palvio {
-
-class Session;
 
 // Where the signed-in app is, as far as anything outside the screens needs to know: the section
 // on show, and requests to open a conversation (a notification the user opened). The shell
