@@ -7,6 +7,7 @@
 //   palvio-bench-chat sync N baseline  the baseline of the same (child)
 
 #include "core/api/api_client.h"
+#include "core/chat/chat_api.h"
 #include "core/chat/chat_store.h"
 #include "core/notify/method_channel.h"
 #include "core/notify/notifier.h"
@@ -37,18 +38,17 @@ using namespace palvio::test;
 
 namespace {
 
-double peakMiB()
-{
+double peakMiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
 }
 
-QStringList seedArgs(int conversations, int messages)
-{
-    return {"--workspaces", "1", "--conversations", QString::number(conversations), "--customers",
-            QString::number(std::max(10, conversations / 2)), "--messages",
-            QString::number(messages)};
+QStringList seedArgs(int conversations, int messages) {
+    return {"--workspaces",    "1",
+            "--conversations", QString::number(conversations),
+            "--customers",     QString::number(std::max(10, conversations / 2)),
+            "--messages",      QString::number(messages)};
 }
 
 struct Engine {
@@ -61,17 +61,13 @@ struct Engine {
     QTemporaryDir dir;
 
     explicit Engine(const QString &baseUrl)
-        : api(baseUrl, prefs, secrets)
-    {
+        : api(baseUrl, prefs, secrets) {
         chat = std::make_unique<ChatStore>(api, nullptr, &notifier);
     }
-    bool signIn()
-    {
-        return settleVoid(api.signIn("owner@palvio.test", DevService::password)).kind ==
-               Ending::ok;
+    bool signIn() {
+        return settleVoid(api.signIn("owner@palvio.test", DevService::password)).kind == Ending::ok;
     }
-    bool attachStore()
-    {
+    bool attachStore() {
         auto store = *settle(LocalStore::openAt(dir.filePath("bench.db"))).value;
         api.setStore(store);
         return store != nullptr;
@@ -79,8 +75,7 @@ struct Engine {
 };
 
 // One list sync of N conversations through the engine: request, parse, persist, records, model.
-int syncEngine(int n)
-{
+int syncEngine(int n) {
     DevService service;
     if (!service.start(seedArgs(n, 1)))
         return 2;
@@ -99,8 +94,7 @@ int syncEngine(int n)
 }
 
 // The same reply bytes parsed and inserted with one prepared statement in one transaction.
-int syncBaseline(int n)
-{
+int syncBaseline(int n) {
     DevService service;
     if (!service.start(seedArgs(n, 1)))
         return 2;
@@ -124,7 +118,8 @@ int syncBaseline(int n)
     if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 120000))
         return 5;
     const QByteArray bytes = reply->readAll();
-    const QJsonArray list = QJsonDocument::fromJson(bytes).object().value("conversations").toArray();
+    const QJsonArray list =
+        QJsonDocument::fromJson(bytes).object().value("conversations").toArray();
     sqlite3_stmt *insert = nullptr;
     sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO conversations VALUES (?, ?, ?)", -1, &insert,
                        nullptr);
@@ -152,8 +147,7 @@ int syncBaseline(int n)
     return 0;
 }
 
-QStringList runChild(const QStringList &args)
-{
+QStringList runChild(const QStringList &args) {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), args);
@@ -163,20 +157,17 @@ QStringList runChild(const QStringList &args)
     return QString::fromUtf8(child.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
 }
 
-double median(QList<double> values)
-{
+double median(QList<double> values) {
     std::sort(values.begin(), values.end());
     return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
 
-double percentile(QList<double> values, double p)
-{
+double percentile(QList<double> values, double p) {
     std::sort(values.begin(), values.end());
     return values.isEmpty() ? 0 : values.at(qMin(values.size() - 1, qsizetype(values.size() * p)));
 }
 
-void benchSync()
-{
+void benchSync() {
     std::printf("B1 full list sync (request, parse, persist, records, model)\n");
     std::printf("  %-8s %10s %12s %7s %14s %16s\n", "N", "engine ms", "baseline ms", "ratio",
                 "engine peak", "baseline peak");
@@ -193,8 +184,7 @@ void benchSync()
     }
 }
 
-void benchCachedListAndEvents()
-{
+void benchCachedListAndEvents() {
     const int n = 10000;
     DevService service;
     if (!service.start(seedArgs(n, 1)))
@@ -210,7 +200,7 @@ void benchCachedListAndEvents()
         ChatStore fresh(engine.api, nullptr, &engine.notifier);
         QElapsedTimer clock;
         clock.start();
-        const QList<Conversation> cached = *settle(engine.api.cachedConversations()).value;
+        const QList<Conversation> cached = *settle(ChatApi::cachedConversations(&engine.api)).value;
         fresh.conversationModel()->replace(cached);
         cachedMs << double(clock.nsecsElapsed()) / 1e6;
     }
@@ -254,8 +244,7 @@ void benchCachedListAndEvents()
                 *std::max_element(perEvent.begin(), perEvent.end()), median(parseOnly));
 }
 
-void benchThread()
-{
+void benchThread() {
     DevService service;
     if (!service.start(seedArgs(1, 5000)))
         return;
@@ -288,8 +277,7 @@ void benchThread()
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 3 && args[0] == "sync")

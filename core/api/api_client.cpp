@@ -7,6 +7,7 @@
 
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
+#include <QHttpMultiPart>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QNetworkReply>
@@ -144,11 +145,46 @@ QCoro::Task<ApiClient::Reply> ApiClient::exchange(QByteArray verb, QString path,
     }
     Reply result;
     result.status = status.toInt();
+    if (result.status == 401 && mode == Headers::common && m_token)
+        emit sessionExpired();
     if (statusOnly) {
         reply->abort();
     } else {
         result.body = reply->readAll();
     }
+    co_return result;
+}
+
+QCoro::Task<ApiClient::Reply> ApiClient::upload(QString path, QString filename, QByteArray bytes,
+                                                QString mimeType) {
+    if (!m_baseUrl)
+        throw TransportError("no usable service address is configured");
+    QNetworkRequest request(QUrl(*m_baseUrl + path));
+    if (m_token)
+        request.setRawHeader("Authorization", "Bearer " + m_token->toUtf8());
+
+    auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    QHttpPart part;
+    QString quoted = filename;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("%22"));
+    quoted.replace(QLatin1Char('\r'), QString()).replace(QLatin1Char('\n'), QString());
+    part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QStringLiteral("form-data; name=\"file\"; filename=\"%1\"").arg(quoted));
+    part.setHeader(QNetworkRequest::ContentTypeHeader, mimeType);
+    part.setBody(bytes);
+    multipart->append(part);
+
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_network.post(request, multipart));
+    multipart->setParent(reply.get());
+    co_await reply.get();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        throw TransportError("upload: " + reply->errorString().toStdString());
+    Reply result;
+    result.status = status.toInt();
+    result.body = reply->readAll();
+    if (result.status == 401 && m_token)
+        emit sessionExpired();
     co_return result;
 }
 

@@ -37,8 +37,10 @@ struct ApiTimings {
     std::chrono::milliseconds ping{12000};
 };
 
-// The app's one gateway to the REST service: request conventions, failures, the session's
-// credentials and the sign-in operations. All operations run on the UI thread as coroutines.
+// The app's one gateway to the REST service: the transport with its conventions and failures,
+// the session's credentials and the sign-in operations. The operations of each area live beside
+// their engines (ChatApi, PeopleApi, DevicesApi, CallsApi) and talk through this client. All
+// run on the UI thread as coroutines.
 class ApiClient : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool hasSession READ hasSession NOTIFY credentialsChanged)
@@ -78,9 +80,6 @@ public:
     void expectStore() { m_storeExpected = true; }
     bool storeExpected() const { return m_storeExpected; }
 
-    // Translations already fetched, keyed by message id + ":en".
-    QHash<QString, QString> &translations() { return m_translations; }
-
     // A JSON object from reply text; anything else gives an empty object. Never fails.
     static QJsonObject decode(const QByteArray &text);
     // The common request headers for the current credentials.
@@ -119,57 +118,6 @@ public:
     QCoro::Task<> signInWithOtp(QString identifier, QString code);
     QCoro::Task<> signInWithProvider(QString idToken);
 
-    // Conversations and threads: the list synchronised through the local cache, threads fetched
-    // from their newest cached message on.
-    QCoro::Task<QList<Conversation>> conversations();
-    QCoro::Task<QList<Conversation>> cachedConversations();
-    QCoro::Task<ConversationDetail> conversationDetail(QString id);
-    QCoro::Task<std::optional<ConversationDetail>> cachedConversationDetail(QString id);
-    static QJsonObject mergeThread(const QJsonObject &cached, const QJsonObject &fresh);
-    static std::optional<QString> newestMessageAt(const QJsonObject &cached);
-    static ConversationDetail detailFrom(const QJsonObject &reply);
-
-    // Writes of the chat engine. `send` gives the service's copy of the message when its reply
-    // carries one; past `limit` it fails as a transport failure.
-    QCoro::Task<std::optional<Message>>
-    send(QString conversationId, QString content,
-         std::optional<std::chrono::milliseconds> limit = std::nullopt);
-    QCoro::Task<QString> translate(QString messageId, QString text);
-    QCoro::Task<> addNote(QString conversationId, QString content);
-    QCoro::Task<> setBotActive(QString conversationId, bool botActive);
-
-    // Media and locations.
-    QCoro::Task<QString> uploadImage(QString filename, QByteArray bytes, QString mimeType);
-    QCoro::Task<> sendMedia(QByteArray bytes, QString mimeType, QString conversationId,
-                            QString filename, QString type);
-    QCoro::Task<> sendLocation(QString conversationId, double latitude, double longitude);
-    // The text of a shared location: a map link for the coordinates.
-    static QString locationText(double latitude, double longitude);
-
-    // Call signalling.
-    QCoro::Task<> answerCall(QString callId, QString sdp);
-    QCoro::Task<> rejectCall(QString callId);
-    QCoro::Task<> terminateCall(QString callId);
-
-    // Search over customers and message text; a query under 2 characters (trimmed) gives no
-    // hits without asking the service.
-    QCoro::Task<QList<SearchHit>> search(QString q);
-
-    // Contacts and labels. Reads fail as the shared read does; the writes fail with the
-    // service's sentence, else "That subscriber was not saved" / "That change was not saved".
-    QCoro::Task<QList<Subscriber>> subscribers();
-    QCoro::Task<QList<Label>> labels();
-    // "email" is sent only when not empty.
-    QCoro::Task<Subscriber> createCustomer(QString email, QString name, QString phone,
-                                           QString preferredLang, QStringList tags);
-    QCoro::Task<> updateCustomer(QString id, QJsonObject changes);
-
-    // Push registrations of this device. `kind` is "ALERT" or "VOIP". Registering raises
-    // SessionExpired on 401 and ApiException on any other refusal; unregistering only fails when
-    // the service cannot be reached.
-    QCoro::Task<> registerDevice(QString kind, QString token);
-    QCoro::Task<> unregisterDevice(QString token);
-
     // A finished exchange: the HTTP status and the reply body.
     struct Reply {
         int status = 0;
@@ -183,8 +131,15 @@ public:
                                 std::optional<std::chrono::milliseconds> limit = std::nullopt,
                                 bool statusOnly = false);
 
+    // Uploads one file as the multipart form field "file", with the session token only (the
+    // body sets its own content type). Fails as `exchange` does.
+    QCoro::Task<Reply> upload(QString path, QString filename, QByteArray bytes, QString mimeType);
+
 signals:
     void credentialsChanged();
+    // A request carrying the session's token was answered 401: the session is no longer
+    // accepted. Nothing signs the user out on its own; the root decides what to show.
+    void sessionExpired();
     void storeChanged();
 
 private:
@@ -204,7 +159,6 @@ private:
     std::optional<QString> m_workspace;
     std::shared_ptr<LocalStore> m_store;
     bool m_storeExpected = false;
-    QHash<QString, QString> m_translations;
 };
 
 } // namespace palvio

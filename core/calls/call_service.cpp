@@ -1,4 +1,5 @@
 #include "core/calls/call_service.h"
+#include "core/calls/calls_api.h"
 
 #include "core/api/api_client.h"
 #include "core/calls/call_media.h"
@@ -13,8 +14,7 @@ CallService::CallService(ApiClient &api, CallMedia *media, Timings timings, QObj
     : SessionCalls(parent)
     , m_api(api)
     , m_media(media)
-    , m_timings(timings)
-{
+    , m_timings(timings) {
     m_ringTimer.setSingleShot(true);
     m_ringTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_ringTimer, &QTimer::timeout, this, [this] {
@@ -29,13 +29,11 @@ CallService::CallService(ApiClient &api, CallMedia *media, Timings timings, QObj
     }
 }
 
-CallService::~CallService()
-{
+CallService::~CallService() {
     m_ringTimer.stop();
 }
 
-QString CallService::stateName() const
-{
+QString CallService::stateName() const {
     switch (m_state) {
     case State::idle:
         return QStringLiteral("idle");
@@ -51,22 +49,19 @@ QString CallService::stateName() const
     return QStringLiteral("ending");
 }
 
-std::chrono::milliseconds CallService::elapsed() const
-{
+std::chrono::milliseconds CallService::elapsed() const {
     if (!m_startedAt)
         return std::chrono::milliseconds(0);
     return std::chrono::milliseconds(m_startedAt->msecsTo(QDateTime::currentDateTime()));
 }
 
-void CallService::setState(State state)
-{
+void CallService::setState(State state) {
     m_state = state;
     emit changed();
 }
 
 void CallService::incoming(const QString &callId, const QString &, const QString &customerName,
-                           const std::optional<QString> &from, const QString &offer)
-{
+                           const std::optional<QString> &from, const QString &offer) {
     if (m_state != State::idle || m_disposed)
         return;
     ++m_generation;
@@ -79,8 +74,7 @@ void CallService::incoming(const QString &callId, const QString &, const QString
     m_ringTimer.start(m_timings.ringLimit);
 }
 
-QCoro::Task<> CallService::answer()
-{
+QCoro::Task<> CallService::answer() {
     if (!m_callId || !m_offer || m_state != State::ringing)
         co_return;
     QPointer<CallService> self(this);
@@ -100,7 +94,7 @@ QCoro::Task<> CallService::answer()
         const QString sdp = co_await m_media->answer(*m_offer);
         if (!stillOurs())
             co_return;
-        co_await m_api.answerCall(*m_callId, sdp);
+        co_await CallsApi::answerCall(&m_api, *m_callId, sdp);
         if (!stillOurs())
             co_return;
         m_state = State::active;
@@ -125,8 +119,7 @@ QCoro::Task<> CallService::answer()
         reset(failure);
 }
 
-QCoro::Task<> CallService::decline()
-{
+QCoro::Task<> CallService::decline() {
     if (!m_callId)
         co_return;
     QPointer<CallService> self(this);
@@ -135,7 +128,7 @@ QCoro::Task<> CallService::decline()
     m_ringTimer.stop();
     setState(State::ending);
     try {
-        co_await m_api.rejectCall(callId);
+        co_await CallsApi::rejectCall(&m_api, callId);
     } catch (const std::exception &e) {
         qCDebug(lcCalls) << "[Calls] reject failed:" << e.what();
     }
@@ -147,8 +140,7 @@ QCoro::Task<> CallService::decline()
         reset();
 }
 
-QCoro::Task<> CallService::hangUp(QString reason)
-{
+QCoro::Task<> CallService::hangUp(QString reason) {
     QPointer<CallService> self(this);
     const std::optional<QString> callId = m_callId;
     const quint64 call = m_generation;
@@ -159,7 +151,7 @@ QCoro::Task<> CallService::hangUp(QString reason)
         co_return;
     if (callId) {
         try {
-            co_await m_api.terminateCall(*callId);
+            co_await CallsApi::terminateCall(&m_api, *callId);
         } catch (const std::exception &e) {
             qCDebug(lcCalls) << "[Calls] terminate failed:" << e.what();
         }
@@ -168,8 +160,7 @@ QCoro::Task<> CallService::hangUp(QString reason)
         reset(reason);
 }
 
-void CallService::endedElsewhere(const QString &callId)
-{
+void CallService::endedElsewhere(const QString &callId) {
     if (!m_callId || *m_callId != callId)
         return;
     if (m_state == State::ringing) {
@@ -180,16 +171,14 @@ void CallService::endedElsewhere(const QString &callId)
     QCoro::connect(hangUp(), this, [] {});
 }
 
-void CallService::toggleMute()
-{
+void CallService::toggleMute() {
     m_muted = !m_muted;
     if (m_media)
         m_media->setMuted(m_muted);
     emit changed();
 }
 
-void CallService::toggleSpeaker()
-{
+void CallService::toggleSpeaker() {
     m_speaker = !m_speaker;
     QPointer<CallService> self(this);
     if (m_media && m_state == State::active) {
@@ -202,8 +191,7 @@ void CallService::toggleSpeaker()
     emit changed();
 }
 
-void CallService::dispose()
-{
+void CallService::dispose() {
     m_disposed = true;
     m_ringTimer.stop();
     ++m_generation;
@@ -212,14 +200,12 @@ void CallService::dispose()
     disconnect(this, &CallService::changed, nullptr, nullptr);
 }
 
-QCoro::Task<> CallService::tearDownMedia()
-{
+QCoro::Task<> CallService::tearDownMedia() {
     if (m_media)
         co_await m_media->teardown();
 }
 
-void CallService::reset(const QString &reason)
-{
+void CallService::reset(const QString &reason) {
     m_ringTimer.stop();
     m_callId.reset();
     m_customerName.reset();

@@ -1,6 +1,7 @@
 // The chat engine's state, the list sync, opening threads and translations.
 
 #include "core/chat/chat_store.h"
+#include "core/chat/chat_api.h"
 
 #include "core/api/api_client.h"
 #include "core/api/latch.h"
@@ -12,6 +13,7 @@
 
 #include <QCoroSignal>
 #include <QLoggingCategory>
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcChat, "palvio.chat")
 
@@ -104,8 +106,25 @@ void ChatStore::updateBadge() {
 }
 
 void ChatStore::setConversations(QList<Conversation> list) {
+    // Kept in last-message order from the start, so a live change moves only its own row.
+    std::stable_sort(list.begin(), list.end(), [](const Conversation &a, const Conversation &b) {
+        return ConversationListModel::recency(a) > ConversationListModel::recency(b);
+    });
     m_model.replace(std::move(list));
-    m_sorted = false;
+    m_sorted = true;
+}
+
+void ChatStore::applyChanged(const QList<Conversation> &changed) {
+    for (const Conversation &c : changed) {
+        const int row = m_model.indexOf(c.id);
+        if (row >= 0) {
+            m_model.update(row, c);
+            resort(row);
+        } else {
+            m_model.insert(0, c);
+            resort(0);
+        }
+    }
 }
 
 void ChatStore::applyDetail(const ConversationDetail &detail) {
@@ -181,7 +200,7 @@ QCoro::Task<> ChatStore::start() {
 QCoro::Task<> ChatStore::loadConversations() {
     QPointer<ChatStore> self(this);
     if (conversations().isEmpty()) {
-        const QList<Conversation> cached = co_await m_api.cachedConversations();
+        const QList<Conversation> cached = co_await ChatApi::cachedConversations(&m_api);
         if (!self)
             co_return;
         if (!cached.isEmpty() && conversations().isEmpty()) {
@@ -195,10 +214,20 @@ QCoro::Task<> ChatStore::loadConversations() {
 
     bool expired = false;
     try {
-        QList<Conversation> fresh = co_await m_api.conversations();
+        ConversationSync synced = co_await ChatApi::sync(&m_api);
         if (!self)
             co_return;
-        setConversations(std::move(fresh));
+        if (!synced.incremental) {
+            setConversations(std::move(synced.rows));
+        } else if (!conversations().isEmpty()) {
+            // Only what changed is applied, row by row: the rest of the list stays as it is.
+            applyChanged(synced.rows);
+        } else {
+            QList<Conversation> all = co_await ChatApi::cachedConversations(&m_api);
+            if (!self)
+                co_return;
+            setConversations(std::move(all));
+        }
     } catch (const SessionExpired &) {
         expired = true;
     } catch (const std::exception &e) {
@@ -239,7 +268,8 @@ QCoro::Task<> ChatStore::open(QString id) {
         notify(ThreadChange);
     }
 
-    const std::optional<ConversationDetail> cached = co_await m_api.cachedConversationDetail(id);
+    const std::optional<ConversationDetail> cached =
+        co_await ChatApi::cachedConversationDetail(&m_api, id);
     if (!self)
         co_return;
     if (cached && m_openId == id) {
@@ -250,7 +280,7 @@ QCoro::Task<> ChatStore::open(QString id) {
 
     bool expired = false;
     try {
-        const ConversationDetail fresh = co_await m_api.conversationDetail(id);
+        const ConversationDetail fresh = co_await ChatApi::conversationDetail(&m_api, id);
         if (!self)
             co_return;
         if (m_openId == id) {
@@ -292,12 +322,19 @@ QCoro::Task<> ChatStore::toggleTranslation(QString id) {
         co_return;
     }
     const QString content = messages().at(at).content;
+    // A message is translated once a session; showing it again uses the kept text.
+    if (const auto kept = m_translations.constFind(id); kept != m_translations.constEnd()) {
+        m_thread.replace(messages().at(at).withTranslation(*kept));
+        notify(ThreadChange);
+        co_return;
+    }
     m_translating.insert(id);
     notify(ThreadChange);
     try {
-        const QString text = co_await m_api.translate(id, content);
+        const QString text = co_await ChatApi::translate(&m_api, content);
         if (!self)
             co_return;
+        m_translations.insert(id, text);
         // The thread may have been replaced meanwhile: look the message up again.
         const int now = m_thread.indexOf(id);
         if (now >= 0)

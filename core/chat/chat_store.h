@@ -164,6 +164,8 @@ private:
     void applyDetail(const ConversationDetail &detail);
     void applyDetail(const ConversationDetail &detail, const QList<LocalMessage> &local);
     void setConversations(QList<Conversation> list);
+    // Applies the conversations an incremental sync brought to the list in memory.
+    void applyChanged(const QList<Conversation> &changed);
     // Moves the changed row to its place by last message time, newest first.
     void resort(int changedRow);
     void updateBadge();
@@ -193,6 +195,8 @@ private:
     // A flush was asked for while one ran: the running one goes round again.
     bool m_flushAgain = false;
     QSet<QString> m_translating;
+    // Translations fetched this session, by message id.
+    QHash<QString, QString> m_translations;
     QTimer m_typingTimer;
     std::unique_ptr<IoConnection> m_connection;
     bool m_disposed = false;

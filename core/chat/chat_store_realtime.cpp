@@ -1,5 +1,6 @@
 // What the engine does with the service's live events.
 
+#include "core/chat/chat_api.h"
 #include "core/chat/chat_store.h"
 
 #include "core/api/api_client.h"
@@ -15,8 +16,7 @@ namespace palvio {
 namespace {
 
 qint64 sortKey(const Conversation &c) {
-    return c.lastMessageAt ? c.lastMessageAt->toMSecsSinceEpoch()
-                           : std::numeric_limits<qint64>::min();
+    return ConversationListModel::recency(c);
 }
 
 } // namespace
@@ -78,7 +78,8 @@ void ChatStore::onMessage(const MessageEvent &event) {
         const QString openedId = *id;
         auto refresh = [](QPointer<ChatStore> store, ApiClient *api,
                           QString conversationId) -> QCoro::Task<> {
-            const ConversationDetail detail = co_await api->conversationDetail(conversationId);
+            const ConversationDetail detail =
+                co_await ChatApi::conversationDetail(api, conversationId);
             if (!store || store->m_openId != conversationId)
                 co_return;
             // Messages still waiting to be sent stay after the service's.

@@ -1,6 +1,7 @@
 // Sending: text through the durable outbox (or directly without a local database), attachments,
 // locations, templates, notes and the bot switch.
 
+#include "core/chat/chat_api.h"
 #include "core/chat/chat_store.h"
 
 #include "core/api/api_client.h"
@@ -94,12 +95,13 @@ QCoro::Task<> ChatStore::sendDirect(QString id, QString text) {
     notify(ThreadChange | SendingChange);
     bool failed = false;
     try {
-        const std::optional<Message> sent = co_await m_api.send(id, text, m_options.sendLimit);
+        const std::optional<Message> sent =
+            co_await ChatApi::send(&m_api, id, text, m_options.sendLimit);
         if (!self)
             co_return;
         if (m_openId == id)
             m_thread.deliver(pending.id, sent);
-        const ConversationDetail detail = co_await m_api.conversationDetail(id);
+        const ConversationDetail detail = co_await ChatApi::conversationDetail(&m_api, id);
         if (!self)
             co_return;
         if (m_openId == id) {
@@ -153,7 +155,8 @@ QCoro::Task<> ChatStore::flushOutbox() {
 
         if (completed && m_openId && !m_disposed) {
             const QString flushedId = *m_openId;
-            const ConversationDetail detail = co_await m_api.conversationDetail(flushedId);
+            const ConversationDetail detail =
+                co_await ChatApi::conversationDetail(&m_api, flushedId);
             if (!self)
                 co_return;
             if (m_openId == flushedId) {
@@ -201,7 +204,8 @@ QCoro::Task<bool> ChatStore::flushPass(std::shared_ptr<LocalStore> store) {
         std::optional<Message> sent;
         QString reason;
         try {
-            sent = co_await m_api.send(row.conversationId, row.text, m_options.sendLimit);
+            sent =
+                co_await ChatApi::send(&m_api, row.conversationId, row.text, m_options.sendLimit);
         } catch (const ApiException &e) {
             // Busy or failing (5xx, 408, 429) or signed out (401): the message itself was
             // not refused, so it waits for the next flush.
@@ -310,7 +314,7 @@ QCoro::Task<> ChatStore::sendWithoutOutbox(std::function<QCoro::Task<>(QString)>
     }
     if (!failure) {
         try {
-            const ConversationDetail detail = co_await m_api.conversationDetail(id);
+            const ConversationDetail detail = co_await ChatApi::conversationDetail(&m_api, id);
             if (self && m_openId == id)
                 m_thread.apply(detail.messages, m_thread.local());
         } catch (const std::exception &e) {
@@ -329,7 +333,7 @@ QCoro::Task<> ChatStore::sendAttachment(PickedFile file, QString type) {
     ApiClient *api = &m_api;
     // Built before the co_await: g++ 12 destroys a lambda written inside one twice.
     std::function<QCoro::Task<>(QString)> operation = [api, file, type](QString id) {
-        return api->sendMedia(file.bytes, file.mimeType, id, file.name, type);
+        return ChatApi::sendMedia(api, file.bytes, file.mimeType, id, file.name, type);
     };
     co_await sendWithoutOutbox(std::move(operation));
 }
@@ -337,7 +341,7 @@ QCoro::Task<> ChatStore::sendAttachment(PickedFile file, QString type) {
 QCoro::Task<> ChatStore::sendLocation(double latitude, double longitude) {
     ApiClient *api = &m_api;
     std::function<QCoro::Task<>(QString)> operation = [api, latitude, longitude](QString id) {
-        return api->sendLocation(id, latitude, longitude);
+        return ChatApi::sendLocation(api, id, latitude, longitude);
     };
     co_await sendWithoutOutbox(std::move(operation));
 }
@@ -353,7 +357,7 @@ QCoro::Task<std::optional<QString>> ChatStore::sendTemplate(TemplateRequest requ
     ConversationDetail detail;
     try {
         co_await request(m_api, id);
-        detail = co_await m_api.conversationDetail(id);
+        detail = co_await ChatApi::conversationDetail(&m_api, id);
     } catch (const ApiException &e) {
         failure = e.error();
     } catch (const std::exception &) {
@@ -378,8 +382,8 @@ QCoro::Task<> ChatStore::addNote(QString text) {
     QPointer<ChatStore> self(this);
     const QString id = *m_openId;
     try {
-        co_await m_api.addNote(id, text);
-        const ConversationDetail detail = co_await m_api.conversationDetail(id);
+        co_await ChatApi::addNote(&m_api, id, text);
+        const ConversationDetail detail = co_await ChatApi::conversationDetail(&m_api, id);
         if (self && m_openId == id)
             m_notes = detail.notes;
     } catch (const std::exception &e) {
@@ -394,7 +398,7 @@ QCoro::Task<> ChatStore::setBotActive(bool value) {
         co_return;
     QPointer<ChatStore> self(this);
     try {
-        co_await m_api.setBotActive(*m_openId, value);
+        co_await ChatApi::setBotActive(&m_api, *m_openId, value);
         co_await loadConversations();
     } catch (const std::exception &e) {
         qCDebug(lcChat) << "bot switch not changed:" << e.what();

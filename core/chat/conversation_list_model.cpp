@@ -1,5 +1,8 @@
 #include "core/chat/conversation_list_model.h"
 
+#include <algorithm>
+#include <limits>
+
 #include <QSet>
 
 namespace palvio {
@@ -101,6 +104,23 @@ void ConversationListModel::update(int row, const Conversation &conversation) {
     const int oldBotOff = m_botOff;
     changeRow(row, conversation);
     finish(count(), oldUnread, oldBotOff);
+}
+
+void ConversationListModel::insert(int row, const Conversation &conversation) {
+    row = std::clamp(row, 0, count());
+    const int oldCount = count();
+    const int oldUnread = m_totalUnread;
+    const int oldBotOff = m_botOff;
+    beginInsertRows({}, row, row);
+    m_list.insert(row, conversation);
+    tally(conversation, +1);
+    endInsertRows();
+    finish(oldCount, oldUnread, oldBotOff);
+}
+
+qint64 ConversationListModel::recency(const Conversation &c) {
+    return c.lastMessageAt ? c.lastMessageAt->toMSecsSinceEpoch()
+                           : std::numeric_limits<qint64>::min();
 }
 
 void ConversationListModel::move(int from, int to) {

@@ -48,6 +48,10 @@ public:
     void replace(QList<Conversation> list);
     // Replaces one row's record.
     void update(int row, const Conversation &conversation);
+    // Adds one row at `row`.
+    void insert(int row, const Conversation &conversation);
+    // The order key of the list: the last message's time, newest first; none sorts last.
+    static qint64 recency(const Conversation &c);
     // Moves one row to another place (`to` is the row's index afterwards).
     void move(int from, int to);
     // Reorders the whole list at once (same rows, new order): a layout change, not a reset.

@@ -1,4 +1,5 @@
 #include "core/notify/push.h"
+#include "core/notify/devices_api.h"
 
 #include "core/api/api_client.h"
 #include "core/calls/call_service.h"
@@ -117,7 +118,7 @@ QCoro::Task<> Push::stop() {
         tokens << *m_voipToken;
     for (const QString &token : tokens) {
         try {
-            co_await api.unregisterDevice(token);
+            co_await DevicesApi::unregisterDevice(&api, token);
         } catch (const std::exception &) {
             // The service forgets stale tokens on its own; sign-out goes on regardless.
         }
@@ -132,7 +133,7 @@ QCoro::Task<> Push::registerToken(QString token, QString kind) {
     if (token.isEmpty())
         co_return;
     try {
-        co_await m_api.registerDevice(kind, token);
+        co_await DevicesApi::registerDevice(&m_api, kind, token);
         qCDebug(lcPush).noquote()
             << QStringLiteral("[Push] Registered %1 token (%2…)").arg(kind, token.left(8));
     } catch (const std::exception &e) {

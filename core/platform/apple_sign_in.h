@@ -26,8 +26,12 @@ public:
 // other than AppleAuthorizationError means the platform could not do it at all.
 class AppleSignIn : public QObject {
     Q_OBJECT
+    // False where the system has no Sign in with Apple at all: the sign-in screen then offers
+    // no button that could only fail.
+    Q_PROPERTY(bool available READ isAvailable CONSTANT)
 public:
     using QObject::QObject;
+    virtual bool isAvailable() const { return true; }
     virtual QCoro::Task<AppleCredential> requestCredential() = 0;
 };
 
@@ -37,6 +41,7 @@ class UnavailableAppleSignIn final : public AppleSignIn {
     Q_OBJECT
 public:
     using AppleSignIn::AppleSignIn;
+    bool isAvailable() const override { return false; }
     QCoro::Task<AppleCredential> requestCredential() override;
 };
 

@@ -3,6 +3,7 @@
 #include "core/store/store_database.h"
 #include "core/store/store_worker.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QDir>
 #include <QFuture>
@@ -94,7 +95,8 @@ LocalStore::LocalStore(QObject *parent)
 
 LocalStore::LocalStore(QString path, std::unique_ptr<StoreWorker> worker)
     : m_path(std::move(path))
-    , m_owner(QUuid::createUuid().toString(QUuid::WithoutBraces))
+    , m_owner(QString::number(QCoreApplication::applicationPid()) + QLatin1Char('/') +
+              QUuid::createUuid().toString(QUuid::WithoutBraces))
     , m_worker(std::move(worker)) {}
 
 // Lets the worker finish what is queued and close the file on its own thread.

@@ -1,5 +1,9 @@
 #include "core/store/store_database.h"
 
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
+
 #include "core/records/json_readers.h"
 #include "core/store/json_text.h"
 
@@ -73,6 +77,7 @@ const char *const insertClaim =
     "WHERE outbox_claims.owner = excluded.owner OR outbox_claims.claimed_at < ?4";
 const char *const deleteClaim = "DELETE FROM outbox_claims WHERE id = ? AND owner = ?";
 const char *const deleteClaimOfAny = "DELETE FROM outbox_claims WHERE id = ?";
+const char *const selectClaimOwner = "SELECT owner FROM outbox_claims WHERE id = ?";
 const char *const updateAttempt =
     "UPDATE outbox SET attempts = attempts + 1, last_error = ? WHERE id = ?";
 // Messages the service refused, kept apart from the outbox so that no flush sends them again,
@@ -649,16 +654,51 @@ void StoreDatabase::dequeue(const QString &id) {
 
 bool StoreDatabase::claim(const QString &id, const QString &owner, qint64 nowMs,
                           qint64 staleAfterMs) {
-    Use insert(statement(sql::insertClaim));
-    insert.bind(1, id);
-    insert.bind(2, owner);
-    insert.bind(3, nowMs);
-    insert.bind(4, nowMs - staleAfterMs);
-    if (insert.step() != SQLITE_DONE) {
-        logFailure("outbox claim failed", lastError());
-        return false;
+    // One attempt; each runs the cached statement to its end and lets it go before the next.
+    const auto attempt = [&]() -> std::optional<bool> {
+        Use insert(statement(sql::insertClaim));
+        insert.bind(1, id);
+        insert.bind(2, owner);
+        insert.bind(3, nowMs);
+        insert.bind(4, nowMs - staleAfterMs);
+        if (insert.step() != SQLITE_DONE) {
+            logFailure("outbox claim failed", lastError());
+            return std::nullopt;
+        }
+        return sqlite3_changes(m_db) == 1;
+    };
+    const std::optional<bool> first = attempt();
+    if (!first || *first)
+        return first.value_or(false);
+    // Held by someone else. A copy of the app that was killed while sending leaves its claim
+    // behind; its process is gone, so the claim is taken over now rather than once it is stale.
+    QString holder;
+    {
+        Use query(statement(sql::selectClaimOwner));
+        query.bind(1, id);
+        if (query.step() == SQLITE_ROW)
+            holder = columnText(query.get(), 0);
     }
-    return sqlite3_changes(m_db) == 1;
+    if (holder.isEmpty() || processAlive(holder))
+        return false;
+    {
+        Use remove(statement(sql::deleteClaim));
+        remove.bind(1, id);
+        remove.bind(2, holder);
+        if (remove.step() != SQLITE_DONE)
+            return false;
+    }
+    return attempt().value_or(false);
+}
+
+bool StoreDatabase::processAlive(const QString &owner) {
+    // Owners are "<process id>/<random id>"; one without a process id is taken as alive.
+    const qsizetype slash = owner.indexOf(QLatin1Char('/'));
+    bool ok = false;
+    const qint64 pid = slash > 0 ? owner.left(slash).toLongLong(&ok) : 0;
+    if (!ok || pid <= 0 || pid == qint64(::getpid()))
+        return true;
+    return ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
 }
 
 void StoreDatabase::release(const QString &id, const QString &owner) {

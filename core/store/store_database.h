@@ -69,6 +69,7 @@ private:
     sqlite3_stmt *statement(const char *sql);
     QString lastError() const;
     bool migrate(int fromVersion, QString &error);
+    static bool processAlive(const QString &owner);
     QList<QueuedMessage> queuedRows(const char *select,
                                     const std::optional<QString> &conversationId, const char *what);
     bool moveRow(const char *copy, const QString &firstValue, qint64 orFirstNumber,

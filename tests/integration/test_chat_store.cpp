@@ -191,7 +191,18 @@ private slots:
         QTRY_COMPARE(chat().conversations().size(), 60); // from the cache, before the reply
         QVERIFY(!done);
         QVERIFY(!chat().loading());
+        // The two changed rows are applied to the list in memory, one row at a time.
+        ConversationListModel *model = chat().conversationModel();
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        QSignalSpy layouts(model, &QAbstractItemModel::layoutChanged);
+        QSignalSpy removals(model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserts(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy changes(model, &QAbstractItemModel::dataChanged);
+        QSignalSpy moves(model, &QAbstractItemModel::rowsMoved);
         QTRY_VERIFY(done);
+        QCOMPARE(resets.size() + layouts.size() + removals.size() + inserts.size(), 0);
+        QCOMPARE(changes.size(), 2);
+        QCOMPARE(moves.size(), 2);
         asked = m_service.requests("/api/conversations");
         QUrlQuery query(asked.last().toObject()["query"].toString());
         QCOMPARE(query.queryItemValue("since", QUrl::FullyDecoded), cursor);

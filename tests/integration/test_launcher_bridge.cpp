@@ -1,5 +1,5 @@
 // The launcher's end of the channel on a real session bus, against a notification server written
-// from the freedesktop specification: permission, notifications (titles, escaping, the default
+// to the desktop notifications protocol: permission, notifications (titles, escaping, the default
 // action, never replacing), the launcher badge signal, opening a notification, and a server that
 // goes away mid-session. The server runs in this thread, so a blocking D-Bus call in the bridge
 // would stall every exchange below until its timeout.

@@ -5,6 +5,7 @@
 // message in flight), in typed order per conversation; the refused ones stay visible as failed.
 
 #include "core/api/api_client.h"
+#include "core/chat/chat_api.h"
 #include "core/chat/chat_store.h"
 #include "core/realtime/io_connection.h"
 #include "core/store/local_store.h"
@@ -273,7 +274,8 @@ static int typeMessages() {
             for (const QueuedMessage &row : queued + refused)
                 typed = typed || row.text == textOf(last);
             while (!typed) {
-                const auto detail = settle(engine.api.conversationDetail(ids.at(last % 5)));
+                const auto detail =
+                    settle(ChatApi::conversationDetail(&engine.api, ids.at(last % 5)));
                 if (detail.ending.kind != Ending::ok) {
                     QTest::qWait(200);
                     continue;

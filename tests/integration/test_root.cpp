@@ -232,10 +232,11 @@ private slots:
         QVERIFY(m_root->signedIn());
         // Once from the session start, once after the restore.
         QCOMPARE(m_parts.permissionRequests, 2);
-        QCOMPARE(m_parts.log.events.mid(0, 6),
+        // The store opened under the splash is attached as the chat engine is made, and the
+        // outbox flushed then.
+        QCOMPARE(m_parts.log.events.mid(0, 7),
                  QStringList({"prune", "store.open staff-owner", "calls.create", "chat.create",
-                              "push.create", "push.start"}));
-        // The store is attached when it has opened, and the outbox flushed then.
+                              "chat.flush", "push.create", "push.start"}));
         QVERIFY(QTest::qWaitFor([&] { return m_api->store() != nullptr; }));
         QVERIFY(m_parts.log.events.contains("chat.flush"));
     }

@@ -8,7 +8,7 @@
 
 namespace palvio::test {
 
-// A notification server as the freedesktop Desktop Notifications specification describes it,
+// A notification server that speaks the desktop notifications protocol (org.freedesktop),
 // for tests: it owns org.freedesktop.Notifications on the session bus through a connection of
 // its own, records every Notify call, and lets a test play the user opening a notification.
 // It lives in the test's thread, so a client that made a blocking call to it would stall until

@@ -4,6 +4,7 @@
 // stand-in service.
 
 #include "core/api/api_client.h"
+#include "core/chat/chat_api.h"
 #include "core/chat/chat_store.h"
 #include "core/session/session.h"
 #include "support/dev_service.h"
@@ -504,25 +505,26 @@ private slots:
         QCOMPARE(settleVoid(api.signIn("agent@palvio.test", DevService::password)).kind,
                  Ending::ok);
         // Short after trimming: no request.
-        const auto none = settle(api.search("  a  "));
+        const auto none = settle(ChatApi::search(&api, "  a  "));
         QCOMPARE(none.value->size(), 0);
         QCOMPARE(m_service.requests("/api/search").size(), 0);
         // The text is trimmed and encoded as a query component.
-        const auto found = settle(api.search("  hotel pickup & more "));
+        const auto found = settle(ChatApi::search(&api, "  hotel pickup & more "));
         QCOMPARE(found.ending.kind, Ending::ok);
         const QString query =
             m_service.requests("/api/search").first().toObject().value("query").toString();
         QCOMPARE(QUrlQuery(query).queryItemValue("q", QUrl::FullyDecoded),
                  QString("hotel pickup & more"));
         // A word inside a message is found.
-        const auto words = settle(api.search("pickup"));
+        const auto words = settle(ChatApi::search(&api, "pickup"));
         QVERIFY(!words.value->isEmpty());
         QVERIFY(std::any_of(words.value->begin(), words.value->end(),
                             [](const SearchHit &h) { return h.matchedInMessage; }));
         m_service.fail("/api/search", 403, 1, R"({"error": "No"})");
-        QCOMPARE(settle(api.search("pickup")).ending.text, QString("Request failed (403)"));
+        QCOMPARE(settle(ChatApi::search(&api, "pickup")).ending.text,
+                 QString("Request failed (403)"));
         m_service.fail("/api/search", 401);
-        QCOMPARE(settle(api.search("pickup")).ending.kind, Ending::expired);
+        QCOMPARE(settle(ChatApi::search(&api, "pickup")).ending.kind, Ending::expired);
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include "core/api/api_client.h"
 #include "core/chat/chat_store.h"
+#include "core/people/people_api.h"
 #include "core/session/session.h"
 #include "core/store/local_store.h"
 #include "screen_host.h"
@@ -130,6 +131,7 @@ private slots:
     }
 
     void init() {
+        m_service.reset();
         m_api = std::make_unique<ApiClient>(m_service.baseUrl(), m_prefs, m_secrets);
         QCOMPARE(settleVoid(m_api->signIn("agent@palvio.test", DevService::password)).kind,
                  Ending::ok);
@@ -243,6 +245,100 @@ private slots:
         QCOMPARE(visible->idAt(0), id);
     }
 
+    // While a tile slides, what it uncovers stays put behind it: the coloured reveal with its
+    // label, not a copy that travels with the tile.
+    void swipeRevealStaysBehind_data() {
+        QTest::addColumn<int>("dx");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("towards the end") << 90 << QStringList{"Mark Read", "Unread"};
+        QTest::newRow("towards the start") << -90 << QStringList{"Archive"};
+    }
+    void swipeRevealStaysBehind() {
+        QFETCH(int, dx);
+        QFETCH(QStringList, labels);
+        QVERIFY(load(false, {420, 800}));
+        QCOMPARE(settleVoid(m_chat->start()).kind, Ending::ok);
+        QTRY_VERIFY(findItem(list(), "tileName"));
+        QQuickItem *tile = topmost(list(), "tileName")->parentItem();
+        while (tile && !tile->property("conversationId").isValid())
+            tile = tile->parentItem();
+        QVERIFY(tile);
+        QQuickItem *reveal = findItem(tile, "swipeReveal");
+        QVERIFY(reveal);
+        const QRectF before =
+            reveal->mapRectToScene(QRectF(0, 0, reveal->width(), reveal->height()));
+
+        // Dragged part of the way, and held there.
+        QPoint at = tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2)).toPoint();
+        QTest::mousePress(m_host->window(), Qt::LeftButton, {}, at);
+        for (int i = 1; i <= 6; ++i) {
+            at += QPoint(dx / 6, 0);
+            QTest::mouseMove(m_host->window(), at, 10);
+        }
+        QTRY_VERIFY(qAbs(tile->property("swipe").toReal()) > 40);
+        QVERIFY(reveal->isVisible());
+        const QRectF during =
+            reveal->mapRectToScene(QRectF(0, 0, reveal->width(), reveal->height()));
+        QCOMPARE(during, before);
+        QCOMPARE(during.left(), tile->mapToScene({0, 0}).x() + 4);
+        QCOMPARE(during.width(), tile->width() - 8);
+        // The uncovered strip shows the reveal's colour and its label.
+        const QImage shot = m_host->grab();
+        const QPointF strip = dx > 0 ? QPointF(during.left() + 12, during.center().y())
+                                     : QPointF(during.right() - 12, during.center().y());
+        const QColor seen = shot.pixelColor(strip.toPoint());
+        const QColor expected = reveal->property("color").value<QColor>();
+        QVERIFY2(qAbs(seen.red() - expected.red()) < 12 &&
+                     qAbs(seen.green() - expected.green()) < 12 &&
+                     qAbs(seen.blue() - expected.blue()) < 12,
+                 qPrintable(seen.name() + " instead of " + expected.name()));
+        bool labelled = false;
+        for (QQuickItem *child : reveal->childItems())
+            for (QQuickItem *item : child->childItems())
+                labelled = labelled || labels.contains(item->property("text").toString());
+        QVERIFY(labelled);
+        QVERIFY(m_host->save(
+            shot,
+            QStringLiteral("inbox-swipe-%1-light-420x800.png").arg(dx > 0 ? "end" : "start")));
+        QTest::mouseRelease(m_host->window(), Qt::LeftButton, {}, at, 10);
+        QTRY_COMPARE(tile->property("swipe").toReal(), 0.0);
+    }
+
+    // The live pill takes the theme's colours: dark in the dark theme, pale in the light one.
+    void liveBadgeFollowsTheTheme_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("dark live") << true << true;
+        QTest::newRow("dark reconnecting") << true << false;
+        QTest::newRow("light live") << false << true;
+        QTest::newRow("light reconnecting") << false << false;
+    }
+    void liveBadgeFollowsTheTheme() {
+        QFETCH(bool, dark);
+        QFETCH(bool, connected);
+        if (!connected)
+            m_service.refuseStreams(503, 1000);
+        QVERIFY(load(dark, {420, 800}));
+        QCOMPARE(settleVoid(m_chat->start()).kind, Ending::ok);
+        if (connected)
+            QTRY_VERIFY(m_chat->connected());
+        QQuickItem *badge = m_host->find("inboxLive");
+        QVERIFY(badge);
+        QTRY_COMPARE(findItem(badge, "liveBadgeText")->property("text").toString(),
+                     QString(connected ? "Live" : "Reconnecting"));
+        QTest::qWait(200);
+        const QImage shot = m_host->grab();
+        // Inside the pill, left of its content.
+        const QPoint inside = badge->mapToScene(QPointF(4, badge->height() / 2)).toPoint();
+        const QColor fill = shot.pixelColor(inside);
+        // The theme's own badge fill: as dark as the dark surface, as pale as the light one.
+        if (dark)
+            QVERIFY2(fill.lightness() < 90, qPrintable(fill.name()));
+        else
+            QVERIFY2(fill.lightness() > 200, qPrintable(fill.name()));
+        m_service.reset();
+    }
+
     void tapOpens() {
         QVERIFY(load());
         QCOMPARE(settleVoid(m_chat->start()).kind, Ending::ok);
@@ -275,9 +371,10 @@ private slots:
         QCOMPARE(m_host->window()->property("opened").toString(), expected);
 
         // A contact without a chat can only be reached with a template.
-        QCOMPARE(
-            settle(m_api->createCustomer({}, "Noor Al Amri", "+96899887766", "en", {})).ending.kind,
-            Ending::ok);
+        QCOMPARE(settle(PeopleApi::createCustomer(m_api.get(), {}, "Noor Al Amri", "+96899887766",
+                                                  "en", {}))
+                     .ending.kind,
+                 Ending::ok);
         m_host->click(m_host->find("newMessage"));
         QTRY_VERIFY(sheet->property("opened").toBool());
         QTRY_VERIFY(!compose->loading());
@@ -295,6 +392,58 @@ private slots:
         QTRY_COMPARE(m_host->find<QObject>("noticeText")->property("text").toString(),
                      name + " has no open chat. WhatsApp only lets you start one with an "
                             "approved template.");
+    }
+
+    // An Arabic name sits next to its avatar like any other, not pushed to the far end.
+    void composeArabicNameNextToAvatar() {
+        QCOMPARE(settle(m_api->createCustomer({}, QString::fromUtf8("نور العامري"), "+96899887700",
+                                              "ar", {}))
+                     .ending.kind,
+                 Ending::ok);
+        QVERIFY(load(false, {420, 800}));
+        QCOMPARE(settleVoid(m_chat->start()).kind, Ending::ok);
+        m_host->click(m_host->find("newMessage"));
+        auto *sheet = m_host->find<QObject>("composeSheet");
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        auto *compose = sheet->property("model").value<ComposeModel *>();
+        QTRY_VERIFY(!compose->loading());
+        const QString arabic = QString::fromUtf8("نور العامري");
+        compose->setQuery(arabic);
+        QTRY_VERIFY(compose->contacts()->count() >= 1);
+        QQuickItem *name = nullptr;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (item->objectName() == "composeName" && item->isVisible() &&
+                item->property("text").toString() == arabic)
+                name = item;
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        QTRY_VERIFY((walk(m_host->window()->contentItem()), name != nullptr));
+        QTest::qWait(400); // the sheet's entrance
+        const QImage shot = m_host->grab();
+        QVERIFY(m_host->save(shot, "inbox-compose-arabic-light-420x800.png"));
+        // The first inked column of the name's box is at its start, beside the avatar.
+        const QRect box = name->mapRectToScene(QRectF(0, 0, name->width(), name->height()))
+                              .toAlignedRect()
+                              .intersected(shot.rect());
+        const QColor a = shot.pixelColor(box.left(), box.top());
+        const QColor b = shot.pixelColor(box.right(), box.top());
+        const QColor paper = a.lightness() > b.lightness() ? a : b;
+        int first = -1;
+        for (int x = box.left(); x <= box.right() && first < 0; ++x) {
+            for (int y = box.top(); y <= box.bottom(); ++y) {
+                const QColor c = shot.pixelColor(x, y);
+                if (qAbs(c.lightness() - paper.lightness()) > 60) {
+                    first = x;
+                    break;
+                }
+            }
+        }
+        QVERIFY(first >= 0);
+        QVERIFY2(first - box.left() < 8,
+                 qPrintable(QStringLiteral("ink starts %1 px into a %2 px box")
+                                .arg(first - box.left())
+                                .arg(box.width())));
     }
 
     void screenshots_data() {

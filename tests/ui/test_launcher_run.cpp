@@ -1,5 +1,5 @@
 // The program as a user starts it: scripts/run under Xvfb, with a notification server written
-// from the freedesktop specification and a listener for launcher-badge signals on the session
+// to the desktop notifications protocol and a listener for launcher-badge signals on the session
 // bus. A customer writes while staff are signed in: the desktop gets a notification with the
 // customer's text escaped and a badge with the new unread total; opening the notification opens
 // that conversation. The run script also installs the desktop entry that the window maps to.

@@ -557,6 +557,30 @@ private slots:
         QCOMPARE(m_service.requests("/api/auth/provider-login").size(), 0);
     }
 
+    // The button is offered only where the platform has Sign in with Apple; the one this
+    // system has would only ever fail.
+    void appleOfferedOnlyWhereThePlatformHasIt_data() {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("none handed in") << "none" << false;
+        QTest::newRow("this system's") << "unavailable" << false;
+        QTest::newRow("a platform with it") << "available" << true;
+    }
+    void appleOfferedOnlyWhereThePlatformHasIt() {
+        QFETCH(QString, platform);
+        QFETCH(bool, offered);
+        UnavailableAppleSignIn unavailable;
+        FakeAppleSignIn available;
+        QSignalSpy changed(m_screen.get(), &LoginScreen::dependenciesChanged);
+        if (platform == "unavailable")
+            m_screen->setAppleSignIn(&unavailable);
+        else if (platform == "available")
+            m_screen->setAppleSignIn(&available);
+        QCOMPARE(m_screen->property("appleAvailable").toBool(), offered);
+        QCOMPARE(changed.size(), platform == "none" ? 0 : 1);
+        m_screen->setAppleSignIn(nullptr);
+    }
+
     void appleServiceDown() {
         DevService down;
         QVERIFY(down.start());

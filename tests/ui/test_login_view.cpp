@@ -2,6 +2,7 @@
 // against a real stand-in service. PNGs go to $PALVIO_TEST_OUTPUT.
 
 #include "core/api/api_client.h"
+#include "core/platform/apple_sign_in.h"
 #include "screen_host.h"
 #include "support/dev_service.h"
 #include "support/memory_preferences.h"
@@ -22,6 +23,7 @@ const QByteArray kHost = "import QtQuick\n"
                          "    id: window\n"
                          "    property bool dark\n"
                          "    property ApiClient api\n"
+                         "    property AppleSignIn apple\n"
                          "    color: kit.background\n"
                          "    PalvioTheme { id: kit; dark: window.dark; stillness: true }\n"
                          "    LoginView {\n"
@@ -29,8 +31,18 @@ const QByteArray kHost = "import QtQuick\n"
                          "        anchors.fill: parent\n"
                          "        theme: kit\n"
                          "        api: window.api\n"
+                         "        apple: window.apple\n"
                          "    }\n"
                          "}\n";
+
+// A platform that has Sign in with Apple; nothing here presses it.
+class PresentAppleSignIn final : public AppleSignIn {
+public:
+    QCoro::Task<AppleCredential> requestCredential() override {
+        throw AppleAuthorizationError("not pressed in these tests");
+        co_return AppleCredential{};
+    }
+};
 
 } // namespace
 
@@ -46,12 +58,13 @@ class LoginViewTest : public QObject {
     LoginScreen *model() const {
         return m_host->find("view")->property("model").value<LoginScreen *>();
     }
-    bool load(bool dark, QSize size) {
+    bool load(bool dark, QSize size, AppleSignIn *apple = nullptr) {
         m_host = std::make_unique<ScreenHost>();
         QQuickWindow *window = m_host->load(kHost, {{"dark", dark},
                                                     {"width", size.width()},
                                                     {"height", size.height()},
-                                                    {"api", QVariant::fromValue(m_api.get())}});
+                                                    {"api", QVariant::fromValue(m_api.get())},
+                                                    {"apple", QVariant::fromValue(apple)}});
         if (!window)
             qWarning() << m_host->error();
         // Laid out before anything is clicked.
@@ -148,6 +161,28 @@ private slots:
         QVERIFY(m_host->find("infoStrip")->isVisible());
         QTRY_VERIFY(m_host->find("codeField")->findChild<QQuickItem *>("input")->hasActiveFocus());
         QVERIFY(m_host->save(m_host->grab(), "sign-in-code-sent-" + tag + ".png"));
+    }
+
+    // "Sign in with Apple" and its divider appear only where the platform has it.
+    void appleButtonOnlyWhereAvailable_data() {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("none handed in") << "none" << false;
+        QTest::newRow("this system's") << "unavailable" << false;
+        QTest::newRow("a platform with it") << "available" << true;
+    }
+    void appleButtonOnlyWhereAvailable() {
+        QFETCH(QString, platform);
+        QFETCH(bool, shown);
+        UnavailableAppleSignIn unavailable;
+        PresentAppleSignIn available;
+        AppleSignIn *apple = platform == "unavailable" ? static_cast<AppleSignIn *>(&unavailable)
+                             : platform == "available" ? static_cast<AppleSignIn *>(&available)
+                                                       : nullptr;
+        QVERIFY(load(false, QSize(420, 800), apple));
+        QCOMPARE(m_host->find("appleButton")->isVisible(), shown);
+        QCOMPARE(m_host->find("providerDivider")->isVisible(), shown);
+        m_host.reset();
     }
 
     void sixthDigitTypedSignsIn() {

@@ -3,6 +3,7 @@
 // against a real stand-in service, its refusals and odd replies included.
 
 #include "core/api/api_client.h"
+#include "core/people/people_api.h"
 #include "core/session/session.h"
 #include "support/dev_service.h"
 #include "support/memory_preferences.h"
@@ -298,7 +299,7 @@ private slots:
     void updateSendsExactlyTheFiveKeys() {
         auto api = signedIn();
         QVERIFY(api);
-        const QList<Subscriber> all = *settle(api->subscribers()).value;
+        const QList<Subscriber> all = *settle(PeopleApi::subscribers(api.get())).value;
         const auto withEmail =
             std::find_if(all.begin(), all.end(), [](const Subscriber &s) { return s.hasEmail(); });
         QVERIFY(withEmail != all.end());
@@ -319,11 +320,51 @@ private slots:
         QCOMPARE(body.value("email").toString(), QString(""));
         QCOMPARE(body.value("whatsappOptIn").toBool(), false);
         // The service kept it.
-        const QList<Subscriber> after = *settle(api->subscribers()).value;
+        const QList<Subscriber> after = *settle(PeopleApi::subscribers(api.get())).value;
         const auto changed = std::find_if(
             after.begin(), after.end(), [&](const Subscriber &s) { return s.id == withEmail->id; });
         QVERIFY(!changed->hasEmail());
         QVERIFY(!changed->whatsappOptIn);
+    }
+
+    // The sheet keeps one editor while Contacts is open: after a save it is ready for the next.
+    void savesAgainAfterASave_data() {
+        QTest::addColumn<bool>("isNew");
+        QTest::newRow("new contact") << true;
+        QTest::newRow("existing contact") << false;
+    }
+    void savesAgainAfterASave() {
+        QFETCH(bool, isNew);
+        auto api = signedIn();
+        QVERIFY(api);
+        const QList<Subscriber> all = *settle(api->subscribers()).value;
+        QVERIFY(all.size() >= 2);
+        SubscriberEditor editor;
+        editor.setApi(api.get());
+        QSignalSpy saved(&editor, &SubscriberEditor::saved);
+        const QString path = isNew ? QString("/api/customers") : "/api/customers/" + all[0].id;
+        for (int round = 1; round <= 2; ++round) {
+            if (isNew) {
+                editor.setSubscriber(QVariant());
+                editor.setName(QStringLiteral("Guest %1").arg(round));
+                editor.setPhone(QStringLiteral("+968 9555-100%1").arg(round));
+            } else {
+                editor.setSubscriber(QVariant::fromValue(all[0]));
+                editor.setName(QStringLiteral("Renamed %1").arg(round));
+            }
+            QVERIFY2(editor.canSave(), qPrintable(QString("round %1").arg(round)));
+            editor.save();
+            QVERIFY(editor.saving());
+            QTRY_COMPARE(saved.size(), round);
+            QVERIFY(!editor.saving());
+            QVERIFY(editor.canSave());
+            QCOMPARE(editor.buttonText(),
+                     isNew ? QString("Add subscriber") : QString("Save changes"));
+            int sent = 0;
+            for (const QJsonValue &request : m_service.requests(path))
+                sent += request["method"].toString() != "GET";
+            QCOMPARE(sent, round);
+        }
     }
 
     void saveFailures_data() {
@@ -390,8 +431,8 @@ private slots:
         people.setSession(&session);
         QVERIFY(people.loading()); // until the first load ends
         // Earlier cases may have added contacts and labels to the service.
-        const qsizetype contacts = settle(api->subscribers()).value->size();
-        const qsizetype labels = settle(api->labels()).value->size();
+        const qsizetype contacts = settle(PeopleApi::subscribers(api.get())).value->size();
+        const qsizetype labels = settle(PeopleApi::labels(api.get())).value->size();
         QVERIFY(contacts >= 40 && labels >= 7);
         QCOMPARE(settleVoid(people.reload()).kind, Ending::ok);
         QVERIFY(!people.loading());
@@ -433,20 +474,21 @@ private slots:
         m_service.fail(
             "/api/subscribers", 200, 1,
             "{\"customers\": [{\"name\": \"A\", \"tags\": \"[\\\"VIP\\\"]\"}, 3, \"x\", null]}");
-        const auto subscribers = settle(api->subscribers());
+        const auto subscribers = settle(PeopleApi::subscribers(api.get()));
         QCOMPARE(subscribers.value->size(), 1);
         QCOMPARE(subscribers.value->first().tags, QStringList{"VIP"});
         m_service.fail("/api/subscribers", 200, 1, "{\"other\": []}");
-        QCOMPARE(settle(api->subscribers()).value->size(), 0);
+        QCOMPARE(settle(PeopleApi::subscribers(api.get())).value->size(), 0);
         m_service.fail("/api/labels", 200, 1,
                        "{\"labels\": [{\"name\": \"VIP\", \"customers\": 2.5}, []]}");
-        const auto labels = settle(api->labels());
+        const auto labels = settle(PeopleApi::labels(api.get()));
         QCOMPARE(labels.value->size(), 1);
         QCOMPARE(labels.value->first().customers, 2);
         m_service.fail("/api/labels", 401);
-        QCOMPARE(settle(api->labels()).ending.kind, Ending::expired);
+        QCOMPARE(settle(PeopleApi::labels(api.get())).ending.kind, Ending::expired);
         m_service.fail("/api/subscribers", 404);
-        QCOMPARE(settle(api->subscribers()).ending.text, QString("Request failed (404)"));
+        QCOMPARE(settle(PeopleApi::subscribers(api.get())).ending.text,
+                 QString("Request failed (404)"));
     }
 };
 

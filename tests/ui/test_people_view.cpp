@@ -52,6 +52,18 @@ QList<QQuickItem *> findAll(QQuickItem *root, const QString &name) {
     return found;
 }
 
+QQuickItem *findItem(QQuickItem *root, const QString &name) {
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class PeopleViewTest : public QObject {
@@ -127,10 +139,70 @@ private slots:
         m_service.fail("/api/subscribers", 500);
         QVERIFY(load(false, {420, 800}));
         QVERIFY(m_host->find("peopleError")->isVisible());
+        // The failure is said once, with what to do about it under it.
+        QStringList lines;
+        std::function<void(QQuickItem *)> read = [&](QQuickItem *item) {
+            if (!item->isVisible())
+                return;
+            const QString text = item->property("text").toString();
+            if (!text.isEmpty() && item->inherits("QQuickText"))
+                lines << text;
+            for (QQuickItem *child : item->childItems())
+                read(child);
+        };
+        read(m_host->find("peopleError"));
+        QCOMPARE(lines.count("Could not load contacts"), 1);
+        QVERIFY2(lines.size() >= 3, qPrintable(lines.join(" | "))); // title, message, button
+        QVERIFY(m_host->save(m_host->grab(), "people-error-light-420x800.png"));
         m_host->click(m_host->find("peopleError")->findChild<QQuickItem *>("emptyAction"));
         QTRY_VERIFY(!people()->loading());
         QVERIFY(!m_host->find("peopleError")->isVisible());
         QTRY_VERIFY(m_host->find("contactList")->isVisible());
+    }
+
+    // Each label card is one row centred on the card: the tile, the two lines starting at the
+    // same edge beside it, and the chevron at the card's end.
+    void labelCardsAligned_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("narrow") << QSize(420, 800);
+        QTest::newRow("wide") << QSize(1280, 800);
+    }
+    void labelCardsAligned() {
+        QFETCH(QSize, size);
+        QVERIFY(load(false, size));
+        people()->setTab(1);
+        QTRY_VERIFY(m_host->find("labelList")->isVisible());
+        QTest::qWait(100);
+        const QList<QQuickItem *> rows = findAll(root(), "labelCardRow");
+        QVERIFY(rows.size() >= 3);
+        auto rect = [](QQuickItem *item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+        for (QQuickItem *row : rows) {
+            QQuickItem *card = row;
+            while (card && card->property("accessibleName").toString().isEmpty())
+                card = card->parentItem();
+            QVERIFY(card);
+            const QString label = card->property("accessibleName").toString();
+            // The card's drawn box: inside its margin.
+            const qreal margin = card->property("margin").toReal();
+            const QRectF box = rect(card).adjusted(margin, margin, -margin, -margin);
+            const QRectF text = rect(findItem(row, "labelText"));
+            const QRectF name = rect(findItem(row, "labelName"));
+            const QRectF detail = rect(findItem(row, "labelDetail"));
+            const QRectF chevron = rect(findItem(row, "labelChevron"));
+            QVERIFY2(qAbs(text.center().y() - box.center().y()) <= 2, qPrintable(label));
+            QVERIFY2(qAbs(chevron.center().y() - box.center().y()) <= 2, qPrintable(label));
+            // Both lines start where the column starts, right after the tile.
+            QVERIFY2(qAbs(name.left() - text.left()) < 0.5, qPrintable(label));
+            QVERIFY2(qAbs(detail.left() - text.left()) < 0.5, qPrintable(label));
+            auto *nameText = findItem(row, "labelName");
+            QVERIFY2(nameText->property("contentWidth").toReal() <= name.width() + 0.5,
+                     qPrintable(label));
+            const qreal padding = card->property("padding").toReal();
+            QVERIFY2(qAbs(chevron.right() - (box.right() - padding)) <= 1, qPrintable(label));
+        }
+        QVERIFY(m_host->save(m_host->grab(), shotName("labels", false, size)));
     }
 
     void editorCancelThenSave() {

@@ -13,6 +13,9 @@
 #include "support/memory_preferences.h"
 #include "support/memory_secret_store.h"
 #include "support/settle.h"
+#include "ui/inbox/inbox_model.h"
+#include "ui/kit/notices.h"
+#include "ui/kit/palvio_theme.h"
 #include "ui/shell/shell_state.h"
 
 #include <QAccessible>
@@ -56,6 +59,10 @@ QQuickItem *findItem(QQuickItem *root, const QString &name) {
     return nullptr;
 }
 
+QRectF sceneRect(const QQuickItem *item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
 } // namespace
 
 class ShellViewTest : public QObject {
@@ -95,6 +102,7 @@ private slots:
     void initTestCase() { QVERIFY2(m_service.start(), qPrintable(m_service.error())); }
 
     void init() {
+        m_service.reset();
         m_api = std::make_unique<ApiClient>(m_service.baseUrl(), m_prefs, m_secrets);
         QCOMPARE(settleVoid(m_api->signIn("agent@palvio.test", DevService::password)).kind,
                  Ending::ok);
@@ -198,6 +206,86 @@ private slots:
         QVERIFY(!contacts->state().selected);
         contacts->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QTRY_COMPARE(frame()->section(), 2);
+    }
+
+    // While the live badge reads "Reconnecting" the header still holds its buttons and the
+    // "N new" pill whole, in the narrow window and in the wide layout's list column.
+    void inboxHeaderFitsWhileReconnecting_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("narrow") << QSize(420, 800);
+        QTest::newRow("wide") << QSize(1280, 800);
+    }
+    void inboxHeaderFitsWhileReconnecting() {
+        QFETCH(QSize, size);
+        m_service.refuseStreams(503, 1000);
+        QVERIFY(load(false, size));
+        QQuickItem *header = nullptr;
+        QTRY_VERIFY((header = findItem(m_host->window()->contentItem(), "inboxHeader")));
+        auto *inbox = header->property("model").value<InboxModel *>();
+        QTRY_VERIFY_WITH_TIMEOUT(!inbox->loading() && !inbox->newPill().isEmpty(), 10000);
+        QVERIFY(!inbox->connected());
+        QQuickItem *badge = findItem(header, "inboxLive");
+        QCOMPARE(findItem(badge, "liveBadgeText")->property("text").toString(),
+                 QString("Reconnecting"));
+        QTest::qWait(100);
+        QVERIFY(m_host->save(m_host->grab(), QStringLiteral("inbox-reconnecting-light-%1x%2.png")
+                                                 .arg(size.width())
+                                                 .arg(size.height())));
+        const QRectF bounds = sceneRect(header);
+        for (const char *name : {"newMessage", "sortButton", "newPill", "inboxLive", "greeting"}) {
+            QQuickItem *item = findItem(header, name);
+            QVERIFY2(item && item->isVisible(), name);
+            const QRectF rect = sceneRect(item);
+            QVERIFY2(bounds.contains(rect), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 in %6-%7")
+                                                           .arg(name)
+                                                           .arg(bounds.left())
+                                                           .arg(bounds.right())
+                                                           .arg(rect.x())
+                                                           .arg(rect.y())
+                                                           .arg(rect.width())
+                                                           .arg(rect.height())));
+        }
+        // Whole, not squeezed: the buttons and the pill keep their own widths.
+        for (const char *name : {"newMessage", "sortButton", "newPill"}) {
+            QQuickItem *item = findItem(header, name);
+            QVERIFY2(item->width() >= item->implicitWidth() - 0.5, name);
+        }
+    }
+
+    // The window's notice floats above the narrow layout's bottom bar, never over it, and
+    // keeps to the bottom edge where there is no bar.
+    void noticeStaysAboveTheBottomBar_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("bar");
+        QTest::newRow("narrow") << QSize(420, 800) << true;
+        QTest::newRow("wide") << QSize(1280, 800) << false;
+    }
+    void noticeStaysAboveTheBottomBar() {
+        QFETCH(QSize, size);
+        QFETCH(bool, bar);
+        QVERIFY(load(false, size));
+        QTRY_VERIFY(m_chat->connected());
+        auto *theme = m_host->find("shell")->property("theme").value<PalvioTheme *>();
+        QVERIFY(theme);
+        theme->notices()->show(QStringLiteral("Archived conversation with Mary Ann Smith"));
+        QQuickItem *notice = m_host->find("notice");
+        QTRY_COMPARE(notice->opacity(), 1.0);
+        QCOMPARE(visible("bottomNav"), bar);
+        const QRectF rect = sceneRect(notice);
+        if (bar) {
+            const QRectF nav = sceneRect(m_host->find("bottomNav"));
+            QVERIFY2(!rect.intersects(nav),
+                     qPrintable(QStringLiteral("notice bottom %1, bar top %2")
+                                    .arg(rect.bottom())
+                                    .arg(nav.top())));
+            QVERIFY(nav.top() - rect.bottom() >= 8);
+        } else {
+            QCOMPARE(size.height() - rect.bottom(), 24.0);
+        }
+        QVERIFY(m_host->save(
+            m_host->grab(),
+            QStringLiteral("shell-notice-light-%1x%2.png").arg(size.width()).arg(size.height())));
+        theme->notices()->dismiss();
     }
 
     void screenshots_data() {

@@ -122,8 +122,8 @@ private slots:
         QCOMPARE(raw.column("SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' "
                             "ORDER BY name"),
                  QStringList({"bookings", "conversations", "idx_conversations_recent",
-                              "idx_outbox_conversation", "meta", "outbox", "outbox_refused",
-                              "threads"}));
+                              "idx_outbox_conversation", "meta", "outbox", "outbox_claims",
+                              "outbox_refused", "threads"}));
         QCOMPARE(raw.value("PRAGMA journal_mode"), "wal");
         QCOMPARE(
             raw.column("SELECT name FROM pragma_table_info('outbox') ORDER BY cid"),

@@ -150,13 +150,26 @@ private slots:
         QVERIFY(!claim("m1"));
     }
 
-    // The other process is killed while it holds m1: within the stale limit the claim holds,
-    // past it the claim is taken over.
-    void aStaleClaimOfAKilledProcessIsTakenOver() {
+    // The other process is killed while it holds m1: its claim is taken over at once, since no
+    // process of that id is left to send it.
+    void aClaimOfAKilledProcessIsTakenOver() {
         OtherProcess other;
         QVERIFY(other.start(m_path));
         QVERIFY(other.claim("m1"));
         QVERIFY(other.kill());
+
+        QVERIFY(claim("m1"));
+        RawDatabase raw(m_path);
+        QCOMPARE(raw.value("SELECT owner FROM outbox_claims WHERE id = 'm1'"),
+                 m_store->claimOwner());
+    }
+
+    // A live process that holds m1 but does not get on with it (hung): within the stale limit the
+    // claim holds, past it the claim is taken over.
+    void aStaleClaimOfAHungProcessIsTakenOver() {
+        OtherProcess other;
+        QVERIFY(other.start(m_path));
+        QVERIFY(other.claim("m1"));
 
         QVERIFY(!claim("m1"));
         QVERIFY(!claim("m1", milliseconds(60000)));

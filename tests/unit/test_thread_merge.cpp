@@ -1,6 +1,7 @@
 // Merging a thread's tail into its cached copy, the "after" cursor and reading a thread reply.
 
 #include "core/api/api_client.h"
+#include "core/chat/chat_api.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,24 +11,21 @@ using namespace palvio;
 
 namespace {
 
-QJsonObject message(const QString &id, const QString &createdAt, const QString &status = "SENT")
-{
+QJsonObject message(const QString &id, const QString &createdAt, const QString &status = "SENT") {
     QJsonObject m{{"id", id}, {"content", "text " + id}, {"status", status}};
     if (!createdAt.isNull())
         m.insert("createdAt", createdAt);
     return m;
 }
 
-QJsonObject threadReply(const QJsonArray &messages, const QJsonObject &extra = {})
-{
+QJsonObject threadReply(const QJsonArray &messages, const QJsonObject &extra = {}) {
     QJsonObject conversation{{"id", "c1"}, {"messages", messages}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         conversation.insert(it.key(), it.value());
     return QJsonObject{{"conversation", conversation}};
 }
 
-QStringList idsOf(const QJsonObject &reply)
-{
+QStringList idsOf(const QJsonObject &reply) {
     QStringList ids;
     const QJsonObject conversation = reply.value("conversation").toObject();
     for (const QJsonValue &m : conversation.value("messages").toArray())
@@ -41,18 +39,18 @@ class ThreadMergeTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void newestMessageAt_data()
-    {
+    void newestMessageAt_data() {
         QTest::addColumn<QJsonObject>("cached");
         QTest::addColumn<QString>("after"); // null: none
 
         QTest::newRow("latest wins, not the last")
             << threadReply({message("a", "2026-03-01T10:00:00.000Z"),
-                       message("b", "2026-03-01T12:30:15.250Z"),
-                       message("c", "2026-03-01T11:00:00.000Z")})
+                            message("b", "2026-03-01T12:30:15.250Z"),
+                            message("c", "2026-03-01T11:00:00.000Z")})
             << "2026-03-01T12:30:15.250Z";
         QTest::newRow("offset converted to UTC")
-            << threadReply({message("a", "2026-03-01T14:00:00+04:00")}) << "2026-03-01T10:00:00.000Z";
+            << threadReply({message("a", "2026-03-01T14:00:00+04:00")})
+            << "2026-03-01T10:00:00.000Z";
         QTest::newRow("no readable date")
             << threadReply({message("a", QString()), message("b", "yesterday")}) << QString();
         QTest::newRow("empty list") << threadReply({}) << QString();
@@ -61,30 +59,30 @@ private slots:
             << threadReply({QJsonValue(3), message("a", "2026-03-01T10:00:00Z")})
             << "2026-03-01T10:00:00.000Z";
     }
-    void newestMessageAt()
-    {
+    void newestMessageAt() {
         QFETCH(QJsonObject, cached);
         QFETCH(QString, after);
-        const auto result = ApiClient::newestMessageAt(cached);
+        const auto result = ChatApi::newestMessageAt(cached);
         if (after.isNull())
             QVERIFY(!result);
         else
             QCOMPARE(result.value_or("<none>"), after);
     }
 
-    void merge_data()
-    {
+    void merge_data() {
         QTest::addColumn<QJsonObject>("cached");
         QTest::addColumn<QJsonObject>("fresh");
         QTest::addColumn<QStringList>("ids");
 
         QTest::newRow("tail appended in time order")
-            << threadReply({message("a", "2026-03-01T10:00:00Z"), message("b", "2026-03-01T11:00:00Z")})
+            << threadReply(
+                   {message("a", "2026-03-01T10:00:00Z"), message("b", "2026-03-01T11:00:00Z")})
             << threadReply({message("c", "2026-03-01T12:00:00Z")}) << QStringList{"a", "b", "c"};
         QTest::newRow("repeated id kept once, in its time")
-            << threadReply({message("a", "2026-03-01T10:00:00Z"), message("b", "2026-03-01T11:00:00Z")})
+            << threadReply(
+                   {message("a", "2026-03-01T10:00:00Z"), message("b", "2026-03-01T11:00:00Z")})
             << threadReply({message("a", "2026-03-01T10:00:00Z", "READ"),
-                       message("c", "2026-03-01T12:00:00Z")})
+                            message("c", "2026-03-01T12:00:00Z")})
             << QStringList{"a", "b", "c"};
         QTest::newRow("fresh older than cached sorts first")
             << threadReply({message("b", "2026-03-01T11:00:00Z")})
@@ -92,26 +90,24 @@ private slots:
         QTest::newRow("id-less and non-object skipped")
             << threadReply({message("a", "2026-03-01T10:00:00Z"), QJsonObject{{"content", "x"}}})
             << threadReply({QJsonValue("junk"), message("", "2026-03-01T12:00:00Z"),
-                       message("b", "2026-03-01T11:00:00Z")})
+                            message("b", "2026-03-01T11:00:00Z")})
             << QStringList{"a", "b"};
     }
-    void merge()
-    {
+    void merge() {
         QFETCH(QJsonObject, cached);
         QFETCH(QJsonObject, fresh);
         QFETCH(QStringList, ids);
-        QCOMPARE(idsOf(ApiClient::mergeThread(cached, fresh)), ids);
+        QCOMPARE(idsOf(ChatApi::mergeThread(cached, fresh)), ids);
     }
 
-    void mergeKeepsTheFreshStatusAndEverythingElse()
-    {
+    void mergeKeepsTheFreshStatusAndEverythingElse() {
         const QJsonObject cached =
             threadReply({message("a", "2026-03-01T10:00:00Z", "SENT")}, {{"notes", QJsonArray{1}}});
         QJsonObject fresh = threadReply({message("a", "2026-03-01T10:00:00Z", "READ")},
-                                   {{"notes", QJsonArray{QJsonObject{{"content", "n"}}}}});
+                                        {{"notes", QJsonArray{QJsonObject{{"content", "n"}}}}});
         fresh.insert("session", QJsonObject{{"open", false}});
         fresh.insert("tail", true);
-        const QJsonObject merged = ApiClient::mergeThread(cached, fresh);
+        const QJsonObject merged = ChatApi::mergeThread(cached, fresh);
         const QJsonObject conversation = merged.value("conversation").toObject();
         QCOMPARE(conversation.value("messages").toArray().at(0).toObject().value("status"),
                  QJsonValue("READ"));
@@ -122,13 +118,12 @@ private slots:
 
         // Either side without a conversation object: the fresh reply as it is.
         const QJsonObject odd{{"conversation", "nope"}};
-        QCOMPARE(ApiClient::mergeThread(odd, fresh), fresh);
-        QCOMPARE(ApiClient::mergeThread(cached, odd), odd);
+        QCOMPARE(ChatApi::mergeThread(odd, fresh), fresh);
+        QCOMPARE(ChatApi::mergeThread(cached, odd), odd);
     }
 
-    void undatedMessagesDoNotBreakTheSort()
-    {
-        const QJsonObject merged = ApiClient::mergeThread(
+    void undatedMessagesDoNotBreakTheSort() {
+        const QJsonObject merged = ChatApi::mergeThread(
             threadReply({message("a", "2026-03-01T12:00:00Z"), message("u", QString())}),
             threadReply({message("b", "2026-03-01T10:00:00Z")}));
         const QStringList ids = idsOf(merged);
@@ -136,14 +131,15 @@ private slots:
         QVERIFY(ids.indexOf("b") < ids.indexOf("a")); // dated ones in time order
     }
 
-    void detailFrom()
-    {
-        QJsonObject reply = threadReply(
-            {message("b", "2026-03-01T11:00:00Z"), QJsonValue(1), message("a", "2026-03-01T10:00:00Z")},
-            {{"notes", QJsonArray{QJsonObject{{"content", "Call back"}, {"staff", QJsonObject{{"name", "Sara"}}}},
-                                  QJsonValue("x")}}});
+    void detailFrom() {
+        QJsonObject reply =
+            threadReply({message("b", "2026-03-01T11:00:00Z"), QJsonValue(1),
+                         message("a", "2026-03-01T10:00:00Z")},
+                        {{"notes", QJsonArray{QJsonObject{{"content", "Call back"},
+                                                          {"staff", QJsonObject{{"name", "Sara"}}}},
+                                              QJsonValue("x")}}});
         reply.insert("session", QJsonObject{{"open", false}, {"hoursLeft", 5.9}});
-        const ConversationDetail detail = ApiClient::detailFrom(reply);
+        const ConversationDetail detail = ChatApi::detailFrom(reply);
         QCOMPARE(detail.messages.size(), 2);
         QCOMPARE(detail.messages[0].id, QString("a"));
         QCOMPARE(detail.notes.size(), 1);
@@ -151,17 +147,16 @@ private slots:
         QVERIFY(!detail.sessionOpen);
         QCOMPARE(detail.hoursLeft, 5);
 
-        const ConversationDetail empty = ApiClient::detailFrom(QJsonObject{});
+        const ConversationDetail empty = ChatApi::detailFrom(QJsonObject{});
         QVERIFY(empty.messages.isEmpty());
         QVERIFY(empty.sessionOpen);
         QCOMPARE(empty.hoursLeft, 0);
     }
 
-    void locationText()
-    {
-        QCOMPARE(ApiClient::locationText(58, 23.5),
+    void locationText() {
+        QCOMPARE(ChatApi::locationText(58, 23.5),
                  QString("📍 Our location: https://maps.google.com/?q=58.0,23.5"));
-        QCOMPARE(ApiClient::locationText(23.588, -58.3829),
+        QCOMPARE(ChatApi::locationText(23.588, -58.3829),
                  QString("📍 Our location: https://maps.google.com/?q=23.588,-58.3829"));
     }
 };

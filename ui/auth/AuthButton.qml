@@ -29,7 +29,7 @@ AbstractButton {
                                              : button.theme.primary
         Behavior on color { ColorAnimation { duration: button.theme.stateMotion } }
         KitShadow {
-            spec: button.theme.shadowOf(0, 4, 12, button.theme.alpha(button.theme.primary, 0.28))
+            shadow: button.theme.shadowOf(0, 4, 12, button.theme.alpha(button.theme.primary, 0.28))
             shapeRadius: 10
         }
     }

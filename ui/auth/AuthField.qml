@@ -93,7 +93,8 @@ ColumnLayout {
             selectByMouse: true
             readOnly: !field.editable
             activeFocusOnTab: field.editable
-            opacity: field.floated ? 1 : 0
+            // Always drawn: an unfloated field is empty and unfocused, so there is nothing to
+            // hide, and an item at opacity 0 is reported as not showing to a screen reader.
             passwordCharacter: "\u2022"
             Accessible.role: Accessible.EditableText
             Accessible.name: field.label

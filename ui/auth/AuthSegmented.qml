@@ -30,7 +30,7 @@ Rectangle {
         border.width: 1
         border.color: seg.theme.outlineVariant
         Behavior on x { NumberAnimation { duration: seg.theme.stateMotion; easing.type: Easing.OutCubic } }
-        KitShadow { spec: seg.theme.shadow; shapeRadius: 9 }
+        KitShadow { shadow: seg.theme.shadow; shapeRadius: 9 }
     }
 
     // One side of the switch.

@@ -293,8 +293,11 @@ Item {
             }
             Item { Layout.preferredHeight: 18 }
 
+            // Other ways in, only where the platform offers one.
             RowLayout {
+                objectName: "providerDivider"
                 Layout.fillWidth: true
+                visible: screen.appleAvailable
                 spacing: 12
                 Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: view.theme.outlineVariant }
                 Text {
@@ -305,16 +308,17 @@ Item {
                 }
                 Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: view.theme.outlineVariant }
             }
-            Item { Layout.preferredHeight: 16 }
+            Item { Layout.preferredHeight: 16; visible: screen.appleAvailable }
 
             AuthProviderButton {
                 objectName: "appleButton"
                 Layout.fillWidth: true
+                visible: screen.appleAvailable
                 theme: view.theme
                 enabled: !screen.busy
                 onClicked: screen.apple()
             }
-            Item { Layout.preferredHeight: 20 }
+            Item { Layout.preferredHeight: 20; visible: screen.appleAvailable }
 
             TrustNote {
                 Layout.fillWidth: true

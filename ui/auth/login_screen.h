@@ -24,6 +24,8 @@ class PALVIO_APP_EXPORT LoginScreen : public QObject {
     Q_PROPERTY(palvio::ApiClient *api READ api WRITE setApi NOTIFY dependenciesChanged)
     Q_PROPERTY(palvio::AppleSignIn *appleSignIn READ appleSignIn WRITE setAppleSignIn NOTIFY
                    dependenciesChanged)
+    // Whether to offer Sign in with Apple: only where the platform has it.
+    Q_PROPERTY(bool appleAvailable READ appleAvailable NOTIFY dependenciesChanged)
 
     // "password" or "code".
     Q_PROPERTY(QString method READ methodName WRITE chooseMethod NOTIFY changed)
@@ -61,6 +63,7 @@ public:
     void setApi(ApiClient *api);
     AppleSignIn *appleSignIn() const { return m_apple; }
     void setAppleSignIn(AppleSignIn *apple);
+    bool appleAvailable() const { return m_apple && m_apple->isAvailable(); }
 
     Method method() const { return m_method; }
     QString methodName() const;

@@ -89,6 +89,10 @@ BottomSheet {
                 accessibleName: name + ", " + phone
                                 + (conversationId.length === 0 ? ", template only" : "")
                 action: function() { sheet.choose(row.index) }
+                // A pooled row is only culled; hidden, a screen reader no longer reads a contact
+                // that the search took away.
+                ListView.onPooled: visible = false
+                ListView.onReused: visible = true
 
                 RowLayout {
                     width: row.width - 32
@@ -102,7 +106,11 @@ BottomSheet {
                         Layout.fillWidth: true
                         spacing: 1
                         Text {
+                            objectName: "composeName"
                             Layout.fillWidth: true
+                            // Set, not left to the text: an Arabic name would otherwise align to
+                            // the far end, away from its avatar. Mirrored layouts flip it.
+                            horizontalAlignment: Text.AlignLeft
                             text: row.name
                             color: sheet.theme.ink
                             font.pointSize: sheet.theme.points(15)

@@ -147,6 +147,11 @@ Item {
                     onOpened: id => screen.open(id)
                     onSwipedToEnd: id => plainNotice.show(inbox.swipeOpen(id))
                     onSwipedToStart: id => plainNotice.show(inbox.swipeArchive(id))
+                    // Pooling keeps scrolling 10,000 rows cheap, but a pooled tile is only
+                    // culled, and a screen reader would still read a conversation that a filter
+                    // or a search took away.
+                    ListView.onPooled: visible = false
+                    ListView.onReused: visible = true
                 }
 
                 footer: Column {
@@ -155,6 +160,8 @@ Item {
                     Text {
                         objectName: "hitsHeading"
                         visible: inbox.shownHits.length > 0
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: "Found in messages"
                         leftPadding: 12
                         topPadding: 16
                         bottomPadding: 6

@@ -35,10 +35,14 @@ Item {
     Accessible.name: title + (unread ? ", " + unreadCount + " unread" : "") + ", " + preview
     Accessible.onPressAction: opened(conversationId)
 
-    // What a swipe reveals underneath.
+    // What a swipe reveals underneath. Placed by the tile, not by the panel: the panel slides
+    // away over it, uncovering it.
     Rectangle {
-        anchors.fill: panel
-        anchors.margins: panel.margin
+        objectName: "swipeReveal"
+        x: panel.margin
+        y: panel.margin
+        width: tile.width - 2 * panel.margin
+        height: panel.height - 2 * panel.margin
         radius: 14
         visible: tile.swipe !== 0
         color: tile.swipe > 0 ? tile.theme.primary : "#FF8F00"

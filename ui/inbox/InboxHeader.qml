@@ -13,7 +13,7 @@ Item {
 
     implicitHeight: column.implicitHeight + 16
 
-    KitShadow { spec: header.theme.shadow; shapeRadius: 0 }
+    KitShadow { shadow: header.theme.shadow; shapeRadius: 0 }
     Rectangle {
         anchors.fill: parent
         color: header.theme.surface
@@ -29,19 +29,34 @@ Item {
         anchors.topMargin: 10
         spacing: 8
 
+        // In a narrow column (the wide layout's list is 340 wide) the word mark gives way,
+        // shrinking with its shape kept; the badge and the button always keep their own widths.
         RowLayout {
             Layout.fillWidth: true
             spacing: 10
             // The dark artwork would vanish on the dark theme's surface.
-            PalvioLogo { logoHeight: 42; light: header.theme.dark }
+            PalvioLogo {
+                objectName: "inboxLogo"
+                logoHeight: 42
+                light: header.theme.dark
+                // Filling, so that the layout may narrow it (a non-filling item keeps its
+                // width whatever the room), but never past its natural width.
+                Layout.fillWidth: true
+                Layout.minimumWidth: 72
+                Layout.maximumWidth: implicitWidth
+                Layout.preferredHeight: logoHeight
+                horizontalAlignment: Image.AlignLeft
+            }
             LiveBadge {
                 objectName: "inboxLive"
+                Layout.minimumWidth: implicitWidth
                 theme: header.theme
                 connected: header.model.connected
             }
             Item { Layout.fillWidth: true }
             IconAction {
                 objectName: "newMessage"
+                Layout.minimumWidth: implicitWidth
                 theme: header.theme
                 iconName: "edit"
                 tooltip: "New message"
@@ -81,6 +96,7 @@ Item {
                 }
                 Rectangle {
                     objectName: "newPill"
+                    Layout.minimumWidth: implicitWidth
                     visible: header.model.newPill.length > 0
                     implicitWidth: pillText.implicitWidth + 16
                     implicitHeight: pillText.implicitHeight + 6
@@ -99,6 +115,7 @@ Item {
                 }
                 StatusBadge {
                     objectName: "handedBadge"
+                    Layout.minimumWidth: implicitWidth
                     visible: header.model.handedBadge.length > 0
                     theme: header.theme
                     label: header.model.handedBadge
@@ -120,6 +137,7 @@ Item {
             }
             SortButton {
                 objectName: "sortButton"
+                Layout.minimumWidth: implicitWidth
                 theme: header.theme
                 sort: header.model.sort
                 onChosen: sort => header.model.sort = sort

@@ -49,7 +49,7 @@ AbstractButton {
             color: button.theme.surface
             border.width: 1
             border.color: button.theme.outlineVariant
-            KitShadow { spec: button.theme.lift; shapeRadius: 10 }
+            KitShadow { shadow: button.theme.lift; shapeRadius: 10 }
         }
         SortItem { key: "recent"; text: "Newest first" }
         SortItem { key: "waiting"; text: "Waiting longest first" }

@@ -1,4 +1,5 @@
 #include "ui/inbox/compose_model.h"
+#include "core/people/people_api.h"
 
 #include "core/chat/chat_store.h"
 #include "ui/inbox/inbox_rules.h"
@@ -178,7 +179,7 @@ QCoro::Task<> ComposeModel::loadContacts() {
     QList<Subscriber> loaded;
     try {
         if (api)
-            loaded = co_await api->subscribers();
+            loaded = co_await PeopleApi::subscribers(api);
     } catch (const std::exception &e) {
         qCDebug(lcInbox) << "[Inbox] contacts for a new message not loaded:" << e.what();
     }

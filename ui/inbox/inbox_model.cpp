@@ -1,4 +1,5 @@
 #include "ui/inbox/inbox_model.h"
+#include "core/chat/chat_api.h"
 
 #include "core/chat/chat_store.h"
 
@@ -144,7 +145,7 @@ QCoro::Task<> InboxModel::search(QString text, int seq) {
     if (!api)
         co_return;
     try {
-        const QList<SearchHit> found = co_await api->search(text);
+        const QList<SearchHit> found = co_await ChatApi::search(api, text);
         if (!self || seq != self->m_searchSeq)
             co_return;
         QList<SearchHit> inMessages;

@@ -23,7 +23,7 @@ Item {
         anchors.fill: parent
         anchors.margins: card.margin
 
-        KitShadow { spec: card.theme.lift; shapeRadius: 20 }
+        KitShadow { shadow: card.theme.lift; shapeRadius: 20 }
         Rectangle {
             id: box
             anchors.fill: parent

@@ -1,8 +1,8 @@
 import QtQuick
 import Palvio
 
-// Shows the window's notice floating at the bottom: an icon by tone, then the message, white on
-// the notice colour. A replacing notice appears at once.
+// Shows the window's notice floating at the bottom, above any bottom bar: an icon by tone, then
+// the message, white on the notice colour. A replacing notice appears at once.
 Item {
     id: host
     required property PalvioTheme theme
@@ -16,7 +16,7 @@ Item {
         objectName: "notice"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 24
+        anchors.bottomMargin: 24 + host.notices.bottomInset
         width: Math.min(row.implicitWidth + 32, host.width - 32)
         height: row.implicitHeight + 24
         radius: 10
@@ -27,7 +27,7 @@ Item {
         Accessible.role: Accessible.AlertMessage
         Accessible.name: host.notices.message
 
-        KitShadow { spec: host.theme.shadow; shapeRadius: 10 }
+        KitShadow { shadow: host.theme.shadow; shapeRadius: 10 }
         Row {
             id: row
             anchors.centerIn: parent

@@ -25,6 +25,9 @@ class PALVIO_APP_EXPORT Notices : public QObject {
     Q_PROPERTY(QColor iconColor READ iconColor NOTIFY changed)
     // Counts notices shown, so a view can restart its entrance for a replacing notice.
     Q_PROPERTY(int serial READ serial NOTIFY changed)
+    // The height of a bar along the window's bottom edge (the narrow layout's navigation) that
+    // the notice must float above instead of covering; set by the screen that shows the bar.
+    Q_PROPERTY(qreal bottomInset MEMBER m_bottomInset NOTIFY bottomInsetChanged)
 
 public:
     explicit Notices(QObject *parent = nullptr);
@@ -47,6 +50,7 @@ public:
 
 signals:
     void changed();
+    void bottomInsetChanged();
 
 private:
     QTimer m_timer;
@@ -55,6 +59,7 @@ private:
     QString m_message;
     Tone m_tone = Tone::neutral;
     int m_serial = 0;
+    qreal m_bottomInset = 0;
 };
 
 } // namespace palvio

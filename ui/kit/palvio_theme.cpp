@@ -130,16 +130,16 @@ TypeStyle PalvioTheme::label() const {
     return style(11.5, 700, 0.2, 1.2, inkSoft());
 }
 
-ShadowSpec PalvioTheme::shadow() const {
-    ShadowSpec s;
+ShadowStyle PalvioTheme::shadow() const {
+    ShadowStyle s;
     s.dy = 2;
     s.blur = 8;
     s.color = blend(qRgba(0x0F, 0x17, 0x2A, 13), qRgba(0, 0, 0, 115));
     return s;
 }
 
-ShadowSpec PalvioTheme::lift() const {
-    ShadowSpec s;
+ShadowStyle PalvioTheme::lift() const {
+    ShadowStyle s;
     s.dy = 2;
     s.blur = 10;
     s.color = blend(qRgba(0x0F, 0x17, 0x2A, 13), qRgba(0, 0, 0, 102));
@@ -172,8 +172,8 @@ qreal PalvioTheme::points(qreal px) const {
     return px * 72.0 / dpi;
 }
 
-ShadowSpec PalvioTheme::shadowOf(qreal dx, qreal dy, qreal blur, const QColor &colour) const {
-    ShadowSpec s;
+ShadowStyle PalvioTheme::shadowOf(qreal dx, qreal dy, qreal blur, const QColor &colour) const {
+    ShadowStyle s;
     s.dx = dx;
     s.dy = dy;
     s.blur = blur;

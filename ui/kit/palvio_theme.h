@@ -32,9 +32,9 @@ public:
 };
 
 // One soft shadow: offset, blur and colour.
-struct PALVIO_APP_EXPORT ShadowSpec {
+struct PALVIO_APP_EXPORT ShadowStyle {
     Q_GADGET
-    QML_VALUE_TYPE(shadowSpec)
+    QML_VALUE_TYPE(shadowStyle)
     Q_PROPERTY(qreal dx MEMBER dx)
     Q_PROPERTY(qreal dy MEMBER dy)
     Q_PROPERTY(qreal blur MEMBER blur)
@@ -87,8 +87,8 @@ class PALVIO_APP_EXPORT PalvioTheme : public QObject, public QQmlParserStatus {
     Q_PROPERTY(palvio::TypeStyle label READ label NOTIFY changed)
 
     // Shadows: the header and navigation one, and the card lift.
-    Q_PROPERTY(palvio::ShadowSpec shadow READ shadow NOTIFY changed)
-    Q_PROPERTY(palvio::ShadowSpec lift READ lift NOTIFY changed)
+    Q_PROPERTY(palvio::ShadowStyle shadow READ shadow NOTIFY changed)
+    Q_PROPERTY(palvio::ShadowStyle lift READ lift NOTIFY changed)
 
     // Tone colours by tone name: {text, background, icon, iconColor}.
     Q_PROPERTY(QVariantMap tones READ tones NOTIFY changed)
@@ -137,8 +137,8 @@ public:
     TypeStyle secondary() const;
     TypeStyle label() const;
 
-    ShadowSpec shadow() const;
-    ShadowSpec lift() const;
+    ShadowStyle shadow() const;
+    ShadowStyle lift() const;
     QVariantMap tones() const;
 
     // A zero duration when motion is reduced, otherwise the one given.
@@ -156,8 +156,8 @@ public:
     // numbers, and the type scale has half pixels.
     Q_INVOKABLE qreal points(qreal px) const;
     // A shadow of one's own.
-    Q_INVOKABLE palvio::ShadowSpec shadowOf(qreal dx, qreal dy, qreal blur,
-                                            const QColor &colour) const;
+    Q_INVOKABLE palvio::ShadowStyle shadowOf(qreal dx, qreal dy, qreal blur,
+                                             const QColor &colour) const;
     // A colour with its opacity multiplied.
     Q_INVOKABLE QColor alpha(const QColor &colour, qreal opacity) const;
 

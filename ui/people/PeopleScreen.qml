@@ -115,8 +115,9 @@ Item {
                 visible: !people.loading && people.error.length > 0
                 theme: screen.theme
                 iconName: "cloud_off"
-                title: "Could not load contacts"
-                message: people.error
+                // The model's sentence is the title; the message says what to do about it.
+                title: people.error
+                message: "Check the connection, then try again."
                 actionLabel: "Try again"
                 action: function() { people.load() }
             }
@@ -197,6 +198,10 @@ Item {
                                 width: ListView.view.width
                                 theme: screen.theme
                                 onTapped: subscriber => screen.edit(subscriber)
+                                // A pooled card is only culled, and a screen reader would still
+                                // read it after a search or a label filter removed its row.
+                                ListView.onPooled: visible = false
+                                ListView.onReused: visible = true
                             }
                         }
                     }
@@ -234,9 +239,11 @@ Item {
                             accessibleName: modelData.name + ", " + modelData.detail
                             action: function() { people.chooseLabel(labelCard.modelData.name) }
                             RowLayout {
+                                objectName: "labelCardRow"
                                 width: labelCard.width - 2 * labelCard.padding - 2 * labelCard.margin
                                 spacing: 12
                                 Rectangle {
+                                    Layout.alignment: Qt.AlignVCenter
                                     implicitWidth: 42
                                     implicitHeight: 42
                                     radius: 14
@@ -248,23 +255,38 @@ Item {
                                         color: screen.theme.primary
                                     }
                                 }
+                                // Both lines start at the same edge, next to the tile, and
+                                // give way to the chevron rather than pushing it out.
                                 ColumnLayout {
+                                    objectName: "labelText"
                                     Layout.fillWidth: true
+                                    Layout.alignment: Qt.AlignVCenter
                                     spacing: 2
                                     Text {
+                                        objectName: "labelName"
+                                        Layout.fillWidth: true
                                         text: labelCard.modelData.name
                                         color: screen.theme.ink
                                         font.pointSize: screen.theme.points(14.5)
                                         font.weight: Font.Bold
+                                        horizontalAlignment: Text.AlignLeft
+                                        elide: Text.ElideRight
+                                        maximumLineCount: 1
                                     }
                                     Text {
                                         objectName: "labelDetail"
+                                        Layout.fillWidth: true
                                         text: labelCard.modelData.detail
                                         color: screen.theme.inkSoft
                                         font.pointSize: screen.theme.points(12.5)
+                                        horizontalAlignment: Text.AlignLeft
+                                        elide: Text.ElideRight
+                                        maximumLineCount: 1
                                     }
                                 }
                                 KitIcon {
+                                    objectName: "labelChevron"
+                                    Layout.alignment: Qt.AlignVCenter | Qt.AlignRight
                                     name: "chevron_right"
                                     size: 22
                                     color: screen.theme.inkSoft

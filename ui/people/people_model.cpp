@@ -1,4 +1,5 @@
 #include "ui/people/people_model.h"
+#include "core/people/people_api.h"
 
 #include <QLoggingCategory>
 
@@ -14,7 +15,7 @@ QCoro::Task<std::optional<QList<Subscriber>>> fetchSubscribers(QPointer<ApiClien
     try {
         if (!api)
             co_return std::nullopt;
-        QList<Subscriber> list = co_await api->subscribers();
+        QList<Subscriber> list = co_await PeopleApi::subscribers(api);
         co_return list;
     } catch (const std::exception &e) {
         qCInfo(lcPeople) << "[People] contacts not loaded:" << e.what();
@@ -26,7 +27,7 @@ QCoro::Task<std::optional<QList<Label>>> fetchLabels(QPointer<ApiClient> api) {
     try {
         if (!api)
             co_return std::nullopt;
-        QList<Label> list = co_await api->labels();
+        QList<Label> list = co_await PeopleApi::labels(api);
         co_return list;
     } catch (const std::exception &e) {
         qCInfo(lcPeople) << "[People] labels not loaded:" << e.what();

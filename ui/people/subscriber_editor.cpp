@@ -1,4 +1,5 @@
 #include "ui/people/subscriber_editor.h"
+#include "core/people/people_api.h"
 
 #include <QJsonArray>
 #include <QLoggingCategory>
@@ -181,7 +182,7 @@ QCoro::Task<> SubscriberEditor::send() {
             const QString name = m_name.trimmed();
             const QString phone = cleanPhone();
             const Subscriber created =
-                co_await api->createCustomer(email, name, phone, m_lang, m_tags);
+                co_await PeopleApi::createCustomer(api, email, name, phone, m_lang, m_tags);
             Q_UNUSED(created)
         } else {
             QJsonObject changes;
@@ -191,10 +192,14 @@ QCoro::Task<> SubscriberEditor::send() {
             changes.insert(QStringLiteral("tags"), QJsonArray::fromStringList(m_tags));
             changes.insert(QStringLiteral("whatsappOptIn"), m_whatsappOptIn);
             const QString id = m_subscriber->id;
-            co_await api->updateCustomer(id, changes);
+            co_await PeopleApi::updateCustomer(api, id, changes);
         }
-        if (self)
+        // The sheet keeps its editor between contacts, so the next one starts ready to save.
+        if (self) {
+            self->m_saving = false;
+            emit self->changed();
             emit self->saved();
+        }
     } catch (const ApiException &e) {
         if (self) {
             self->m_error = e.error();

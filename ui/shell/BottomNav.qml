@@ -12,7 +12,7 @@ Item {
 
     implicitHeight: 58 + safeBottom
 
-    KitShadow { spec: nav.theme.shadow; shapeRadius: 0 }
+    KitShadow { shadow: nav.theme.shadow; shapeRadius: 0 }
     Rectangle {
         anchors.fill: parent
         color: nav.theme.surface

@@ -8,11 +8,13 @@ Rectangle {
     id: badge
     required property PalvioTheme theme
     property bool connected: false
+    // The theme's success and pending badge colours, so the pill follows the dark theme.
+    readonly property var colours: theme.tones[connected ? "success" : "pending"]
 
     implicitWidth: row.implicitWidth + 20
     implicitHeight: row.implicitHeight + 10
     radius: height / 2
-    color: connected ? "#ECFDF5" : "#FFFBEB"
+    color: colours.background
     Accessible.role: Accessible.StaticText
     Accessible.name: connected ? "Connected" : "Reconnecting"
 
@@ -31,14 +33,14 @@ Rectangle {
             width: 7
             height: 7
             radius: 3.5
-            color: "#047857"
+            color: badge.colours.text
         }
         KitSpinner {
             anchors.verticalCenter: parent.verticalCenter
             visible: !badge.connected
             implicitWidth: 10
             implicitHeight: 10
-            color: "#B45309"
+            color: badge.colours.text
             stroke: 1.5
             Accessible.ignored: true
         }
@@ -46,7 +48,7 @@ Rectangle {
             objectName: "liveBadgeText"
             anchors.verticalCenter: parent.verticalCenter
             text: badge.connected ? "Live" : "Reconnecting"
-            color: badge.connected ? "#047857" : "#B45309"
+            color: badge.colours.text
             font.pointSize: badge.theme.points(12.5)
             font.weight: Font.Bold
         }

@@ -248,12 +248,20 @@ FocusScope {
         }
 
         BottomNav {
+            id: bottomNav
             objectName: "bottomNav"
             Layout.fillWidth: true
             visible: frameModel.bottomNavShown
             theme: shell.theme
             shellState: frameModel
         }
+    }
+
+    // The window's notice floats above the bottom bar instead of covering it.
+    Binding {
+        target: shell.theme.notices
+        property: "bottomInset"
+        value: bottomNav.visible ? bottomNav.height : 0
     }
 
     BottomSheet {

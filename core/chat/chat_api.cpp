@@ -1,5 +1,7 @@
 // The chat engine's service operations: list sync, thread fetch and merge, sending, notes, the bot
-// switch, translation and call signalling.
+// switch and translation.
+
+#include "core/chat/chat_api.h"
 
 #include "core/api/api_client.h"
 
@@ -41,14 +43,14 @@ std::optional<qint64> createdAtOf(const QJsonObject &message) {
 
 } // namespace
 
-QCoro::Task<QList<Conversation>> ApiClient::conversations() {
-    const std::shared_ptr<LocalStore> store = m_store;
+QCoro::Task<ConversationSync> ChatApi::sync(ApiClient *api) {
+    const std::shared_ptr<LocalStore> store = api->storeHandle();
     std::optional<QString> cursor;
     if (store)
         cursor = co_await store->cursor(kCursor);
     const QString path = cursor ? QStringLiteral("/api/conversations?since=") + component(*cursor)
                                 : QStringLiteral("/api/conversations");
-    const QJsonObject reply = co_await get(path);
+    const QJsonObject reply = co_await api->get(path);
 
     const QJsonValue listValue = reply.value(QLatin1String("conversations"));
     if (!listValue.isUndefined() && !listValue.isNull() && !listValue.isArray())
@@ -63,10 +65,12 @@ QCoro::Task<QList<Conversation>> ApiClient::conversations() {
     const QJsonValue incrementalValue = reply.value(QLatin1String("incremental"));
     const bool incremental = incrementalValue.isBool() && incrementalValue.toBool();
 
+    ConversationSync result;
     if (store) {
         // The worker persists while this thread builds the records: two cores, half the wait.
         QCoro::Task<> saving = store->saveConversations(list, !incremental);
-        QList<Conversation> built = incremental ? QList<Conversation>() : records(list);
+        result.rows = records(list);
+        result.incremental = incremental;
         co_await saving;
         const QJsonValue syncedAt = reply.value(QLatin1String("syncedAt"));
         if (!syncedAt.isUndefined() && !syncedAt.isNull()) {
@@ -74,25 +78,31 @@ QCoro::Task<QList<Conversation>> ApiClient::conversations() {
             if (!next.isEmpty())
                 co_await store->setCursor(kCursor, next);
         }
-        if (incremental) {
-            const QList<QJsonObject> cached = co_await store->conversations();
-            co_return records(cached);
-        }
-        co_return built;
+        co_return result;
     }
-    co_return records(list);
+    result.rows = records(list);
+    co_return result;
 }
 
-QCoro::Task<QList<Conversation>> ApiClient::cachedConversations() {
-    const std::shared_ptr<LocalStore> store = m_store;
+QCoro::Task<QList<Conversation>> ChatApi::conversations(ApiClient *api) {
+    ConversationSync synced = co_await sync(api);
+    if (!synced.incremental)
+        co_return synced.rows;
+    // Only the changed rows came: the whole list is the cache, which now holds them.
+    const QList<Conversation> all = co_await cachedConversations(api);
+    co_return all;
+}
+
+QCoro::Task<QList<Conversation>> ChatApi::cachedConversations(ApiClient *api) {
+    const std::shared_ptr<LocalStore> store = api->storeHandle();
     if (!store)
         co_return QList<Conversation>();
     const QList<QJsonObject> cached = co_await store->conversations();
     co_return records(cached);
 }
 
-QCoro::Task<ConversationDetail> ApiClient::conversationDetail(QString id) {
-    const std::shared_ptr<LocalStore> store = m_store;
+QCoro::Task<ConversationDetail> ChatApi::conversationDetail(ApiClient *api, QString id) {
+    const std::shared_ptr<LocalStore> store = api->storeHandle();
     std::optional<QJsonObject> cached;
     if (store)
         cached = co_await store->thread(id);
@@ -101,19 +111,20 @@ QCoro::Task<ConversationDetail> ApiClient::conversationDetail(QString id) {
     if (after)
         path += QStringLiteral("?after=") + component(*after);
 
-    QJsonObject reply = co_await get(path);
+    QJsonObject reply = co_await api->get(path);
     if (store) {
         const QJsonValue tail = reply.value(QLatin1String("tail"));
         if (tail.isBool() && tail.toBool() && cached)
             reply = mergeThread(*cached, reply);
         // Written without waiting; a write lost at quit only costs a full fetch next time.
-        QCoro::connect(store->saveThread(id, reply), this, [] {});
+        QCoro::connect(store->saveThread(id, reply), api, [] {});
     }
     co_return detailFrom(reply);
 }
 
-QCoro::Task<std::optional<ConversationDetail>> ApiClient::cachedConversationDetail(QString id) {
-    const std::shared_ptr<LocalStore> store = m_store;
+QCoro::Task<std::optional<ConversationDetail>> ChatApi::cachedConversationDetail(ApiClient *api,
+                                                                                 QString id) {
+    const std::shared_ptr<LocalStore> store = api->storeHandle();
     if (!store)
         co_return std::nullopt;
     const std::optional<QJsonObject> thread = co_await store->thread(id);
@@ -122,7 +133,7 @@ QCoro::Task<std::optional<ConversationDetail>> ApiClient::cachedConversationDeta
     co_return detailFrom(*thread);
 }
 
-std::optional<QString> ApiClient::newestMessageAt(const QJsonObject &cached) {
+std::optional<QString> ChatApi::newestMessageAt(const QJsonObject &cached) {
     const QJsonValue conversation = cached.value(QLatin1String("conversation"));
     if (!conversation.isObject())
         return std::nullopt;
@@ -144,7 +155,7 @@ std::optional<QString> ApiClient::newestMessageAt(const QJsonObject &cached) {
         .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz'Z'"));
 }
 
-QJsonObject ApiClient::mergeThread(const QJsonObject &cached, const QJsonObject &fresh) {
+QJsonObject ChatApi::mergeThread(const QJsonObject &cached, const QJsonObject &fresh) {
     const QJsonValue cachedConversation = cached.value(QLatin1String("conversation"));
     const QJsonValue freshConversation = fresh.value(QLatin1String("conversation"));
     if (!cachedConversation.isObject() || !freshConversation.isObject())
@@ -204,7 +215,7 @@ QJsonObject ApiClient::mergeThread(const QJsonObject &cached, const QJsonObject 
     return merged;
 }
 
-ConversationDetail ApiClient::detailFrom(const QJsonObject &reply) {
+ConversationDetail ChatApi::detailFrom(const QJsonObject &reply) {
     ConversationDetail detail;
     const QJsonObject conversation = reply.value(QLatin1String("conversation")).toObject();
     const QJsonArray messages = conversation.value(QLatin1String("messages")).toArray();
@@ -225,15 +236,15 @@ ConversationDetail ApiClient::detailFrom(const QJsonObject &reply) {
     return detail;
 }
 
-QCoro::Task<std::optional<Message>>
-ApiClient::send(QString conversationId, QString content,
-                std::optional<std::chrono::milliseconds> limit) {
+QCoro::Task<std::optional<Message>> ChatApi::send(ApiClient *api, QString conversationId,
+                                                  QString content,
+                                                  std::optional<std::chrono::milliseconds> limit) {
     QJsonObject body;
     body.insert(QStringLiteral("content"), content);
     body.insert(QStringLiteral("type"), QStringLiteral("TEXT"));
-    const QJsonObject reply = co_await post(
+    const QJsonObject reply = co_await api->post(
         QStringLiteral("/api/conversations/") + conversationId + QStringLiteral("/messages"), body,
-        QStringLiteral("The message was not sent"), On401::fail, limit);
+        QStringLiteral("The message was not sent"), ApiClient::On401::fail, limit);
     std::optional<Message> sent;
     const QJsonValue message = reply.value(QLatin1String("message"));
     if (message.isObject() && message.toObject().value(QLatin1String("id")).isString())
@@ -241,61 +252,34 @@ ApiClient::send(QString conversationId, QString content,
     co_return sent;
 }
 
-QCoro::Task<QString> ApiClient::translate(QString messageId, QString text) {
-    const QString key = messageId + QStringLiteral(":en");
-    if (const auto cached = m_translations.constFind(key); cached != m_translations.constEnd())
-        co_return *cached;
+QCoro::Task<QString> ChatApi::translate(ApiClient *api, QString text) {
     QJsonObject body;
     body.insert(QStringLiteral("text"), text);
     body.insert(QStringLiteral("to"), QStringLiteral("en"));
-    const QJsonObject reply = co_await post(QStringLiteral("/api/translate"), body,
-                                            QStringLiteral("Could not translate that"));
+    const QJsonObject reply = co_await api->post(QStringLiteral("/api/translate"), body,
+                                                 QStringLiteral("Could not translate that"));
     const QJsonValue translation = reply.value(QLatin1String("translation"));
     const QString text2 = translation.isUndefined() || translation.isNull()
                               ? QString()
                               : json::rawString(translation);
-    m_translations.insert(key, text2);
     co_return text2;
 }
 
-QCoro::Task<> ApiClient::addNote(QString conversationId, QString content) {
+QCoro::Task<> ChatApi::addNote(ApiClient *api, QString conversationId, QString content) {
     QJsonObject body;
     body.insert(QStringLiteral("content"), content);
-    const Reply reply = co_await exchange(QByteArrayLiteral("POST"),
-                                          QStringLiteral("/api/conversations/") + conversationId +
-                                              QStringLiteral("/notes"),
-                                          body, Headers::common);
+    const ApiClient::Reply reply = co_await api->exchange(
+        QByteArrayLiteral("POST"),
+        QStringLiteral("/api/conversations/") + conversationId + QStringLiteral("/notes"), body,
+        ApiClient::Headers::common);
     if (reply.status >= 400)
         throw ApiException(QStringLiteral("The note was not saved"));
 }
 
-QCoro::Task<> ApiClient::setBotActive(QString conversationId, bool botActive) {
+QCoro::Task<> ChatApi::setBotActive(ApiClient *api, QString conversationId, bool botActive) {
     QJsonObject body;
     body.insert(QStringLiteral("botActive"), botActive);
-    co_await patch(QStringLiteral("/api/conversations/") + conversationId, body);
-}
-
-namespace {
-const QString kCallRefused = QStringLiteral("That call could not be answered");
-}
-
-QCoro::Task<> ApiClient::answerCall(QString callId, QString sdp) {
-    QJsonObject body;
-    body.insert(QStringLiteral("action"), QStringLiteral("answer"));
-    body.insert(QStringLiteral("sdp"), sdp);
-    co_await post(QStringLiteral("/api/calls/") + callId, body, kCallRefused, On401::expire);
-}
-
-QCoro::Task<> ApiClient::rejectCall(QString callId) {
-    QJsonObject body;
-    body.insert(QStringLiteral("action"), QStringLiteral("reject"));
-    co_await post(QStringLiteral("/api/calls/") + callId, body, kCallRefused, On401::expire);
-}
-
-QCoro::Task<> ApiClient::terminateCall(QString callId) {
-    QJsonObject body;
-    body.insert(QStringLiteral("action"), QStringLiteral("terminate"));
-    co_await post(QStringLiteral("/api/calls/") + callId, body, kCallRefused, On401::expire);
+    co_await api->patch(QStringLiteral("/api/conversations/") + conversationId, body);
 }
 
 } // namespace palvio

@@ -1,5 +1,7 @@
 // Push registrations: the service alerts the devices registered here.
 
+#include "core/notify/devices_api.h"
+
 #include "core/api/api_client.h"
 
 namespace palvio {
@@ -12,26 +14,27 @@ const QString kPlatform = QStringLiteral("IOS");
 
 } // namespace
 
-QCoro::Task<> ApiClient::registerDevice(QString kind, QString token) {
+QCoro::Task<> DevicesApi::registerDevice(ApiClient *api, QString kind, QString token) {
     QJsonObject body;
     body.insert(QStringLiteral("token"), token);
     body.insert(QStringLiteral("platform"), kPlatform);
     body.insert(QStringLiteral("kind"), kind);
     // Only the status matters; the reply body is not read.
-    const Reply reply = co_await exchange(QByteArrayLiteral("POST"), kDevices, body,
-                                          Headers::common, std::nullopt, /*statusOnly=*/true);
+    const ApiClient::Reply reply =
+        co_await api->exchange(QByteArrayLiteral("POST"), kDevices, body,
+                               ApiClient::Headers::common, std::nullopt, /*statusOnly=*/true);
     if (reply.status == 401)
         throw SessionExpired();
     if (reply.status >= 400)
         throw ApiException(QStringLiteral("This device could not be registered for notifications"));
 }
 
-QCoro::Task<> ApiClient::unregisterDevice(QString token) {
+QCoro::Task<> DevicesApi::unregisterDevice(ApiClient *api, QString token) {
     // Tokens are hexadecimal text: nothing in them needs escaping. Whatever the service answers,
     // the device is done with this registration.
-    const Reply reply =
-        co_await exchange(QByteArrayLiteral("DELETE"), kDevices + QStringLiteral("?token=") + token,
-                          std::nullopt, Headers::common, std::nullopt, /*statusOnly=*/true);
+    const ApiClient::Reply reply = co_await api->exchange(
+        QByteArrayLiteral("DELETE"), kDevices + QStringLiteral("?token=") + token, std::nullopt,
+        ApiClient::Headers::common, std::nullopt, /*statusOnly=*/true);
     Q_UNUSED(reply);
 }
 

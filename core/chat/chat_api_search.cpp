@@ -1,5 +1,7 @@
 // The service-side search over customers and message text.
 
+#include "core/chat/chat_api.h"
+
 #include "core/api/api_client.h"
 
 #include <QJsonArray>
@@ -7,13 +9,13 @@
 
 namespace palvio {
 
-QCoro::Task<QList<SearchHit>> ApiClient::search(QString q) {
+QCoro::Task<QList<SearchHit>> ChatApi::search(ApiClient *api, QString q) {
     const QString text = q.trimmed();
     // One character matches nearly everything: not worth a request.
     if (text.size() < 2)
         co_return QList<SearchHit>();
-    const QJsonObject reply = co_await get(QStringLiteral("/api/search?q=") +
-                                           QString::fromLatin1(QUrl::toPercentEncoding(text)));
+    const QJsonObject reply = co_await api->get(QStringLiteral("/api/search?q=") +
+                                                QString::fromLatin1(QUrl::toPercentEncoding(text)));
     const QJsonValue results = reply.value(QLatin1String("results"));
     if (results.isUndefined() || results.isNull())
         co_return QList<SearchHit>();

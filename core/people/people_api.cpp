@@ -1,5 +1,7 @@
 // Contacts ("subscribers", stored by the service as customers) and their labels.
 
+#include "core/people/people_api.h"
+
 #include "core/api/api_client.h"
 
 #include <QJsonArray>
@@ -23,8 +25,8 @@ QList<QJsonObject> objectsOf(const QJsonValue &value) {
 
 } // namespace
 
-QCoro::Task<QList<Subscriber>> ApiClient::subscribers() {
-    const QJsonObject reply = co_await get(QStringLiteral("/api/subscribers"));
+QCoro::Task<QList<Subscriber>> PeopleApi::subscribers(ApiClient *api) {
+    const QJsonObject reply = co_await api->get(QStringLiteral("/api/subscribers"));
     // Older services list contacts under "customers".
     QJsonValue list = reply.value(QLatin1String("subscribers"));
     if (list.isUndefined())
@@ -35,16 +37,17 @@ QCoro::Task<QList<Subscriber>> ApiClient::subscribers() {
     co_return subscribers;
 }
 
-QCoro::Task<QList<Label>> ApiClient::labels() {
-    const QJsonObject reply = co_await get(QStringLiteral("/api/labels"));
+QCoro::Task<QList<Label>> PeopleApi::labels(ApiClient *api) {
+    const QJsonObject reply = co_await api->get(QStringLiteral("/api/labels"));
     QList<Label> labels;
     for (const QJsonObject &object : objectsOf(reply.value(QLatin1String("labels"))))
         labels.append(Label::fromJson(object));
     co_return labels;
 }
 
-QCoro::Task<Subscriber> ApiClient::createCustomer(QString email, QString name, QString phone,
-                                                  QString preferredLang, QStringList tags) {
+QCoro::Task<Subscriber> PeopleApi::createCustomer(ApiClient *api, QString email, QString name,
+                                                  QString phone, QString preferredLang,
+                                                  QStringList tags) {
     const QString refused = QStringLiteral("That subscriber was not saved");
     QJsonObject body;
     body.insert(QStringLiteral("name"), name);
@@ -53,16 +56,16 @@ QCoro::Task<Subscriber> ApiClient::createCustomer(QString email, QString name, Q
         body.insert(QStringLiteral("email"), email);
     body.insert(QStringLiteral("preferredLang"), preferredLang);
     body.insert(QStringLiteral("tags"), QJsonArray::fromStringList(tags));
-    const QJsonObject reply =
-        co_await post(QStringLiteral("/api/customers"), body, refused, On401::expire);
+    const QJsonObject reply = co_await api->post(QStringLiteral("/api/customers"), body, refused,
+                                                 ApiClient::On401::expire);
     const QJsonValue customer = reply.value(QLatin1String("customer"));
     if (!customer.isObject())
         throw ApiException(refused);
     co_return Subscriber::fromJson(customer.toObject());
 }
 
-QCoro::Task<> ApiClient::updateCustomer(QString id, QJsonObject changes) {
-    co_await patch(QStringLiteral("/api/customers/") + id, changes);
+QCoro::Task<> PeopleApi::updateCustomer(ApiClient *api, QString id, QJsonObject changes) {
+    co_await api->patch(QStringLiteral("/api/customers/") + id, changes);
 }
 
 } // namespace palvio

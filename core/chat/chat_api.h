@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/records/conversation.h"
+#include "core/records/conversation_detail.h"
+#include "core/records/search_hit.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <chrono>
+#include <optional>
+
+namespace palvio {
+
+class ApiClient;
+
+// One answer of the list sync: the whole list, or with `incremental` only the conversations
+// that changed since the last sync (the cache already holds them).
+struct ConversationSync {
+    QList<Conversation> rows;
+    bool incremental = false;
+};
+
+// The chat engine's service operations, over the app's one client. Each takes the client it
+// talks through; none keeps state of its own.
+class ChatApi {
+public:
+    // Conversations and threads: the list synchronised through the local cache, threads fetched
+    // from their newest cached message on.
+    static QCoro::Task<ConversationSync> sync(ApiClient *api);
+    // The whole list after a sync (read back from the cache after an incremental one).
+    static QCoro::Task<QList<Conversation>> conversations(ApiClient *api);
+    static QCoro::Task<QList<Conversation>> cachedConversations(ApiClient *api);
+    static QCoro::Task<ConversationDetail> conversationDetail(ApiClient *api, QString id);
+    static QCoro::Task<std::optional<ConversationDetail>> cachedConversationDetail(ApiClient *api,
+                                                                                   QString id);
+    static QJsonObject mergeThread(const QJsonObject &cached, const QJsonObject &fresh);
+    static std::optional<QString> newestMessageAt(const QJsonObject &cached);
+    static ConversationDetail detailFrom(const QJsonObject &reply);
+
+    // Sending gives the service's copy of the message when its reply carries one; past `limit`
+    // it fails as a transport failure.
+    static QCoro::Task<std::optional<Message>>
+    send(ApiClient *api, QString conversationId, QString content,
+         std::optional<std::chrono::milliseconds> limit = std::nullopt);
+    static QCoro::Task<QString> translate(ApiClient *api, QString text);
+    static QCoro::Task<> addNote(ApiClient *api, QString conversationId, QString content);
+    static QCoro::Task<> setBotActive(ApiClient *api, QString conversationId, bool botActive);
+
+    // Media and locations.
+    static QCoro::Task<QString> uploadImage(ApiClient *api, QString filename, QByteArray bytes,
+                                            QString mimeType);
+    static QCoro::Task<> sendMedia(ApiClient *api, QByteArray bytes, QString mimeType,
+                                   QString conversationId, QString filename, QString type);
+    static QCoro::Task<> sendLocation(ApiClient *api, QString conversationId, double latitude,
+                                      double longitude);
+    // The text of a shared location: a map link for the coordinates.
+    static QString locationText(double latitude, double longitude);
+
+    // Search over customers and message text; a query under 2 characters (trimmed) gives no
+    // hits without asking the service.
+    static QCoro::Task<QList<SearchHit>> search(ApiClient *api, QString q);
+};
+
+} // namespace palvio
