@@ -396,8 +396,8 @@ private slots:
 
     // An Arabic name sits next to its avatar like any other, not pushed to the far end.
     void composeArabicNameNextToAvatar() {
-        QCOMPARE(settle(m_api->createCustomer({}, QString::fromUtf8("نور العامري"), "+96899887700",
-                                              "ar", {}))
+        QCOMPARE(settle(PeopleApi::createCustomer(m_api.get(), {}, QString::fromUtf8("نور العامري"),
+                                                  "+96899887700", "ar", {}))
                      .ending.kind,
                  Ending::ok);
         QVERIFY(load(false, {420, 800}));

@@ -337,7 +337,7 @@ private slots:
         QFETCH(bool, isNew);
         auto api = signedIn();
         QVERIFY(api);
-        const QList<Subscriber> all = *settle(api->subscribers()).value;
+        const QList<Subscriber> all = *settle(PeopleApi::subscribers(api.get())).value;
         QVERIFY(all.size() >= 2);
         SubscriberEditor editor;
         editor.setApi(api.get());
