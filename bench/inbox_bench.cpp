@@ -15,6 +15,7 @@
 #include "core/api/api_client.h"
 #include "core/chat/chat_store.h"
 #include "core/realtime/realtime_event.h"
+#include "core/session/session.h"
 #include "support/dev_service.h"
 #include "support/memory_preferences.h"
 #include "support/memory_secret_store.h"
@@ -53,8 +54,7 @@ const QByteArray kListHost = "import QtQuick\n"
                              "import Palvio\n"
                              "Window {\n"
                              "    id: window\n"
-                             "    property ChatStore chat\n"
-                             "    property ApiClient api\n"
+                             "    property Session session\n"
                              "    width: 420; height: 800; visible: true\n"
                              "    color: kit.background\n"
                              "    PalvioTheme { id: kit; stillness: true }\n"
@@ -62,8 +62,7 @@ const QByteArray kListHost = "import QtQuick\n"
                              "        objectName: 'inbox'\n"
                              "        anchors.fill: parent\n"
                              "        theme: kit\n"
-                             "        chat: window.chat\n"
-                             "        api: window.api\n"
+                             "        session: window.session\n"
                              "    }\n"
                              "}\n";
 
@@ -111,6 +110,7 @@ struct Scene {
     MemorySecretStore secrets;
     ApiClient api;
     std::unique_ptr<ChatStore> chat;
+    std::unique_ptr<Session> session;
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
 
@@ -121,6 +121,7 @@ struct Scene {
         if (settleVoid(api.signIn("owner@palvio.test", DevService::password)).kind != Ending::ok)
             return false;
         chat = std::make_unique<ChatStore>(api, nullptr, nullptr);
+        session = std::make_unique<Session>(Session::Engines{.api = &api, .chat = chat.get()});
         if (settleVoid(chat->loadConversations()).kind != Ending::ok)
             return false;
         return chat->conversations().size() == kConversations;
@@ -138,10 +139,7 @@ struct Scene {
         }
         return QTest::qWaitForWindowExposed(window.get());
     }
-    bool showList() {
-        return show(kListHost, {{"chat", QVariant::fromValue(chat.get())},
-                                {"api", QVariant::fromValue(&api)}});
-    }
+    bool showList() { return show(kListHost, {{"session", QVariant::fromValue(session.get())}}); }
     InboxModel *inbox() const {
         return window->findChild<QObject *>("inbox")->property("model").value<InboxModel *>();
     }
@@ -361,16 +359,16 @@ QList<double> runEvents(ChatStore &chat, const QList<RealtimeEvent> &events) {
 // The models the inbox screen binds to one engine, as ConversationList.qml and Shell.qml
 // create them; the compose sheet with its contacts loaded (it keeps them once opened).
 struct ScreenModels {
+    std::unique_ptr<Session> session;
     InboxModel inbox;
     ComposeModel compose;
     ShellState shell;
 
     bool attach(ChatStore *chat, ApiClient *api) {
-        inbox.setApi(api);
-        inbox.setChat(chat);
-        compose.setApi(api);
-        compose.setChat(chat);
-        shell.setChat(chat);
+        session = std::make_unique<Session>(Session::Engines{.api = api, .chat = chat});
+        inbox.setSession(session.get());
+        compose.setSession(session.get());
+        shell.setSession(session.get());
         shell.setWidth(1280);
         return settleVoid(compose.loadContacts()).kind == Ending::ok;
     }

@@ -2,7 +2,6 @@
 
 #include "core/api/api_client.h"
 #include "core/api/service_url.h"
-#include "core/chat/chat_store.h"
 #include "core/notify/method_channel.h"
 #include "core/notify/notifier.h"
 #include "core/platform/apple_sign_in.h"
@@ -11,10 +10,10 @@
 #include "core/session/app_session_parts.h"
 #include "core/session/appearance.h"
 #include "core/session/inbox_app_state.h"
+#include "core/session/navigation.h"
 #include "ui/kit/app_fonts.h"
 #include "ui/media/media_network.h"
 #include "ui/root/app_platform.h"
-#include "ui/shell/shell_state.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -22,11 +21,6 @@
 #include <QWindow>
 
 namespace palvio {
-
-namespace {
-// The shell's first section lists the conversations.
-constexpr int kChatsSection = 0;
-} // namespace
 
 QUrl mainQmlUrl() {
     return QUrl(QStringLiteral("qrc:/qt/qml/Palvio/Main.qml"));
@@ -103,21 +97,9 @@ void InboxApp::openConversation(const QString &id) {
         m_window->raise();
         m_window->requestActivate();
     }
-    if (id.isEmpty() || id == QLatin1String("msg") || id == QLatin1String("notification"))
-        return;
-    // A notification may outlive its conversation in the list (another workspace, a reload):
-    // then the window only comes forward.
-    auto *chat = qobject_cast<ChatStore *>(m_state->chat());
-    if (!chat || chat->conversationModel()->indexOf(id) < 0)
-        return;
-    // Through the shell when it is on screen, so that the Chats section shows the conversation
-    // (and, where the thread cannot sit beside the list, the thread itself).
-    if (auto *shell = m_window ? m_window->findChild<ShellState *>() : nullptr) {
-        shell->select(kChatsSection);
-        shell->openFromList(id);
-        return;
-    }
-    chat->openConversation(id);
+    // The shell follows the navigation to Chats and, where the thread cannot sit beside the
+    // list, into the thread; ids that name no listed conversation only brought the window here.
+    m_state->navigation()->openConversation(id);
 }
 
 } // namespace palvio

@@ -7,6 +7,8 @@
 #include "core/platform/apple_sign_in.h"
 #include "core/session/appearance.h"
 #include "core/session/inbox_app_state.h"
+#include "core/session/navigation.h"
+#include "core/session/session.h"
 
 #include <QtQml/qqml.h>
 
@@ -16,6 +18,20 @@ struct InboxAppStateForeign {
     Q_GADGET
     QML_FOREIGN(palvio::InboxAppState)
     QML_NAMED_ELEMENT(InboxAppState)
+    QML_UNCREATABLE("Created by the app")
+};
+
+struct SessionForeign {
+    Q_GADGET
+    QML_FOREIGN(palvio::Session)
+    QML_NAMED_ELEMENT(Session)
+    QML_UNCREATABLE("Created per session by the app")
+};
+
+struct NavigationForeign {
+    Q_GADGET
+    QML_FOREIGN(palvio::Navigation)
+    QML_NAMED_ELEMENT(Navigation)
     QML_UNCREATABLE("Created by the app")
 };
 

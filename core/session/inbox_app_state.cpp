@@ -1,8 +1,11 @@
 #include "core/session/inbox_app_state.h"
 
 #include "core/api/api_client.h"
+#include "core/calls/call_service.h"
+#include "core/chat/chat_store.h"
 #include "core/platform/url_opener.h"
 #include "core/session/appearance.h"
+#include "core/session/session.h"
 #include "core/session/session_parts.h"
 #include "core/store/local_store.h"
 
@@ -24,9 +27,12 @@ InboxAppState::InboxAppState(ApiClient &api, Appearance &appearance, SessionPart
     , m_parts(parts)
     , m_urls(urls)
     , m_package(std::move(package))
-    , m_timings(timings) {}
+    , m_timings(timings)
+    , m_navigation(std::make_unique<Navigation>()) {}
 
 InboxAppState::~InboxAppState() {
+    m_navigation->setSession(nullptr);
+    m_sessionView.reset();
     if (m_chat)
         m_chat->dispose();
     if (m_calls)
@@ -68,14 +74,6 @@ QString InboxAppState::upgradeMessage() const {
         return m_version.message;
     return QStringLiteral("This version of PalVio is too old to work with the server. Install "
                           "the latest one to carry on.");
-}
-
-QObject *InboxAppState::chatObject() const {
-    return m_chat.get();
-}
-
-QObject *InboxAppState::callsObject() const {
-    return m_calls.get();
 }
 
 void InboxAppState::start() {
@@ -234,12 +232,29 @@ void InboxAppState::startSession() {
     }
     m_calls = m_parts.createCalls(m_api);
     m_chat = m_parts.createChat(m_api, m_calls.get());
+    // The one place the seams are seen as the engines they are; a part made by a test may be
+    // neither, and then the screens see none.
+    m_sessionView = std::make_unique<Session>(
+        Session::Engines{.api = &m_api,
+                         .chat = qobject_cast<ChatStore *>(m_chat.get()),
+                         .calls = qobject_cast<CallService *>(m_calls.get())});
+    m_navigation->setSession(m_sessionView.get());
+    emit sessionChanged();
     if (m_prepared && m_prepared->ready)
         attachPrepared();
     m_push = m_parts.createPush(m_api, m_calls.get());
     if (m_push)
         m_push->start();
     m_parts.requestNotificationPermission();
+}
+
+void InboxAppState::endSessionView() {
+    if (!m_sessionView)
+        return;
+    m_navigation->setSession(nullptr);
+    // The screens let go of it before the engines it points at are disposed.
+    std::unique_ptr<Session> ended = std::move(m_sessionView);
+    emit sessionChanged();
 }
 
 QCoro::Task<> InboxAppState::closeStore(std::shared_ptr<LocalStore> store, bool clear) {
@@ -275,6 +290,7 @@ QCoro::Task<> InboxAppState::signOut() {
         if (!self)
             co_return;
     }
+    endSessionView();
     if (m_chat) {
         m_chat->dispose();
         m_chat.reset();

@@ -3,11 +3,14 @@
 #include "core/api/app_version.h"
 #include "core/platform/package_info.h"
 #include "core/records/conversation.h"
+#include "core/session/navigation.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <chrono>
 #include <memory>
+
+Q_MOC_INCLUDE("core/session/session.h")
 
 namespace palvio {
 
@@ -18,6 +21,7 @@ class SessionCalls;
 class SessionChat;
 class SessionParts;
 class SessionPush;
+class Session;
 class UrlOpener;
 
 // The root's state for the whole run of the app: restores the stored session, enforces the
@@ -35,8 +39,10 @@ class InboxAppState : public QObject {
     Q_PROPERTY(QString storeUrl READ storeUrl NOTIFY changed)
     Q_PROPERTY(palvio::ApiClient *api READ api CONSTANT)
     Q_PROPERTY(palvio::Appearance *appearance READ appearance CONSTANT)
-    Q_PROPERTY(QObject *chat READ chatObject NOTIFY changed)
-    Q_PROPERTY(QObject *calls READ callsObject NOTIFY changed)
+    // The signed-in session's engines for the screens; null between sessions.
+    Q_PROPERTY(palvio::Session *session READ session NOTIFY sessionChanged)
+    // Where the signed-in app is; lives as long as the root.
+    Q_PROPERTY(palvio::Navigation *navigation READ navigation CONSTANT)
 
 public:
     // What fills the window, in the order the rules are tried.
@@ -67,8 +73,8 @@ public:
     SessionChat *chat() const { return m_chat.get(); }
     SessionCalls *calls() const { return m_calls.get(); }
     SessionPush *push() const { return m_push.get(); }
-    QObject *chatObject() const;
-    QObject *callsObject() const;
+    Session *session() const { return m_sessionView.get(); }
+    Navigation *navigation() const { return m_navigation.get(); }
 
     // Starts restore() and checkVersion() without waiting for either.
     void start();
@@ -85,6 +91,8 @@ public:
 
 signals:
     void changed();
+    // A session started or ended.
+    void sessionChanged();
     void signOutFinished();
 
 private:
@@ -102,6 +110,7 @@ private:
     void attachPrepared();
     void dropPrepared(bool clear = false);
     void startSession();
+    void endSessionView();
     static QCoro::Task<> closeStore(std::shared_ptr<LocalStore> store, bool clear);
 
     ApiClient &m_api;
@@ -114,6 +123,9 @@ private:
     std::unique_ptr<SessionCalls> m_calls;
     std::unique_ptr<SessionChat> m_chat;
     std::unique_ptr<SessionPush> m_push;
+    // What the screens see of the session above; goes before the engines it points at.
+    std::unique_ptr<Session> m_sessionView;
+    std::unique_ptr<Navigation> m_navigation;
     bool m_restoring = true;
     bool m_signedIn = false;
     bool m_signingOut = false;

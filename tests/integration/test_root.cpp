@@ -6,6 +6,7 @@
 #include "core/platform/url_opener.h"
 #include "core/session/appearance.h"
 #include "core/session/inbox_app_state.h"
+#include "core/session/session.h"
 #include "core/session/session_parts.h"
 #include "core/store/local_store.h"
 #include "support/dev_service.h"
@@ -319,12 +320,26 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return m_api->store() != nullptr; }));
         m_root->onApplicationStateChanged(Qt::ApplicationActive);
         m_parts.log.events.clear();
+        // The screens' view of the session: the client, and no engine from parts that are
+        // neither a chat engine nor a call service.
+        QVERIFY(m_root->session());
+        QCOMPARE(m_root->session()->api(), m_api.get());
+        QVERIFY(!m_root->session()->chat());
+        QVERIFY(!m_root->session()->calls());
+        QCOMPARE(m_root->navigation()->session(), m_root->session());
+        connect(m_root.get(), &InboxAppState::sessionChanged, this, [this] {
+            if (!m_root->session())
+                m_parts.log.events << "session.ended";
+        });
 
         QSignalSpy finished(m_root.get(), &InboxAppState::signOutFinished);
         m_root->requestSignOut();
         QVERIFY(finished.wait(5000));
-        QCOMPARE(m_parts.log.events, QStringList({"push.stop with token", "store.clear",
-                                                  "store.close", "chat.dispose", "calls.dispose"}));
+        // The screens let go of the session before its engines are disposed.
+        QCOMPARE(m_parts.log.events,
+                 QStringList({"push.stop with token", "store.clear", "store.close", "session.ended",
+                              "chat.dispose", "calls.dispose"}));
+        QVERIFY(!m_root->navigation()->session());
         QVERIFY(!m_api->store());
         QVERIFY(!m_api->hasSession());
         QVERIFY(!m_secrets.contains(keys::token));

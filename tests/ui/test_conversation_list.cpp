@@ -6,6 +6,7 @@
 #include "core/api/api_client.h"
 #include "core/chat/chat_api.h"
 #include "core/chat/chat_store.h"
+#include "core/session/session.h"
 #include "support/dev_service.h"
 #include "support/memory_preferences.h"
 #include "support/memory_secret_store.h"
@@ -58,6 +59,7 @@ struct OfflineChat {
     MemorySecretStore secrets;
     ApiClient api{std::nullopt, prefs, secrets};
     ChatStore chat{api, nullptr, nullptr};
+    Session session{Session::Engines{.api = &api, .chat = &chat}};
 };
 
 const QList<Conversation> kList{
@@ -242,7 +244,7 @@ private slots:
         OfflineChat offline;
         offline.chat.conversationModel()->replace(kList);
         ComposeModel compose;
-        compose.setChat(&offline.chat);
+        compose.setSession(&offline.session);
         Subscriber contact;
         contact.name = "Contact";
         contact.phone = phone;
@@ -323,7 +325,7 @@ private slots:
     void headerTexts() {
         OfflineChat offline;
         InboxModel inbox;
-        inbox.setChat(&offline.chat);
+        inbox.setSession(&offline.session);
         inbox.setClock([] { return kNow; });
         offline.chat.conversationModel()->replace(kList);
         emit offline.chat.changed();
@@ -371,8 +373,8 @@ private slots:
                  Ending::ok);
         OfflineChat offline;
         InboxModel inbox;
-        inbox.setApi(&api);
-        inbox.setChat(&offline.chat);
+        Session session(Session::Engines{.api = &api, .chat = &offline.chat});
+        inbox.setSession(&session);
         inbox.setTimings({200ms});
         const auto searches = [&] { return m_service.requests("/api/search"); };
 
@@ -410,8 +412,8 @@ private slots:
                  Ending::ok);
         OfflineChat offline;
         InboxModel inbox;
-        inbox.setApi(&api);
-        inbox.setChat(&offline.chat);
+        Session session(Session::Engines{.api = &api, .chat = &offline.chat});
+        inbox.setSession(&session);
         inbox.setTimings({50ms});
         // The first search is held back; the second answers at once and must win.
         m_service.delay("/api/search", 900, 1);
@@ -453,8 +455,8 @@ private slots:
         OfflineChat offline;
         offline.chat.conversationModel()->replace(kList);
         InboxModel inbox;
-        inbox.setApi(&api);
-        inbox.setChat(&offline.chat);
+        Session session(Session::Engines{.api = &api, .chat = &offline.chat});
+        inbox.setSession(&session);
         inbox.setTimings({20ms});
         m_service.fail("/api/search", 200, 1, reply);
         const int before = inbox.searchSeq();
@@ -477,8 +479,8 @@ private slots:
                  Ending::ok);
         OfflineChat offline;
         InboxModel inbox;
-        inbox.setApi(&api);
-        inbox.setChat(&offline.chat);
+        Session session(Session::Engines{.api = &api, .chat = &offline.chat});
+        inbox.setSession(&session);
         inbox.setTimings({20ms});
         inbox.onQueryChanged("pickup");
         QTRY_VERIFY(!inbox.hits().isEmpty());

@@ -6,6 +6,7 @@
 #include "core/api/api_client.h"
 #include "core/chat/chat_store.h"
 #include "core/realtime/realtime_event.h"
+#include "core/session/session.h"
 #include "support/memory_preferences.h"
 #include "support/memory_secret_store.h"
 #include "support/settle.h"
@@ -55,6 +56,7 @@ struct OfflineChat {
     MemorySecretStore secrets;
     ApiClient api{std::nullopt, prefs, secrets};
     ChatStore chat{api, nullptr, nullptr};
+    Session session{Session::Engines{.api = &api, .chat = &chat}};
 };
 
 // Every signal a list model can send, counted.
@@ -162,7 +164,7 @@ private slots:
         ConversationListModel *source = offline.chat.conversationModel();
         source->replace(kRows);
         InboxModel inbox;
-        inbox.setChat(&offline.chat);
+        inbox.setSession(&offline.session);
         inbox.setFilter("unread");
         inbox.setSort(sort);
         inbox.onQueryChanged("tour");
@@ -317,17 +319,17 @@ private slots:
         ConversationListModel *source = offline.chat.conversationModel();
         source->replace(kRows);
         InboxModel inbox;
-        inbox.setChat(&offline.chat);
+        inbox.setSession(&offline.session);
         inbox.setFilter("unread");
         inbox.onQueryChanged("tour");
         ComposeModel compose;
-        compose.setChat(&offline.chat);
+        compose.setSession(&offline.session);
         Subscriber contact;
         contact.name = "Contact";
         contact.phone = "123";
         compose.contacts()->setSubscribers({contact});
         ShellState shell;
-        shell.setChat(&offline.chat);
+        shell.setSession(&offline.session);
         settleVoid(offline.chat.open("s")); // offline: the detail fails, the id stays open
         QCOMPARE(offline.chat.openIdText(), QString("s"));
         QAbstractItemModelTester tester(inbox.conversations());
@@ -398,7 +400,7 @@ private slots:
                          QString("+96891000%1").arg(i % 8));
         source->replace(list);
         ComposeModel compose;
-        compose.setChat(&offline.chat);
+        compose.setSession(&offline.session);
         compose.contacts()->setSubscribers(contacts);
         QAbstractItemModelTester tester(compose.contacts());
         // Contacts handed in directly: the first lookup builds the index, as loading them does.

@@ -6,6 +6,7 @@
 #include "core/api/api_client.h"
 #include "core/chat/chat_store.h"
 #include "core/people/people_api.h"
+#include "core/session/session.h"
 #include "core/store/local_store.h"
 #include "screen_host.h"
 #include "support/dev_service.h"
@@ -30,8 +31,7 @@ const QByteArray kHost = "import QtQuick\n"
                          "Window {\n"
                          "    id: window\n"
                          "    property bool dark\n"
-                         "    property ChatStore chat\n"
-                         "    property ApiClient api\n"
+                         "    property Session session\n"
                          "    property string opened\n"
                          "    property alias theme: kit\n"
                          "    color: kit.background\n"
@@ -40,8 +40,7 @@ const QByteArray kHost = "import QtQuick\n"
                          "        objectName: \"inbox\"\n"
                          "        anchors.fill: parent\n"
                          "        theme: kit\n"
-                         "        chat: window.chat\n"
-                         "        api: window.api\n"
+                         "        session: window.session\n"
                          "        openConversation: id => window.opened = id\n"
                          "    }\n"
                          "    NoticeHost { theme: kit }\n"
@@ -86,6 +85,7 @@ class ConversationListViewTest : public QObject {
     std::unique_ptr<ApiClient> m_api;
     std::shared_ptr<LocalStore> m_store;
     std::unique_ptr<ChatStore> m_chat;
+    std::unique_ptr<Session> m_session;
     std::unique_ptr<ScreenHost> m_host;
     std::unique_ptr<MediaNetworkFactory> m_media;
 
@@ -96,19 +96,22 @@ class ConversationListViewTest : public QObject {
     bool load(bool dark = false, QSize size = {420, 800}) {
         m_host = std::make_unique<ScreenHost>();
         m_media = installMediaCache(m_host->engine(), m_api.get(), m_dir.filePath("media"));
-        QQuickWindow *window = m_host->load(kHost, {{"dark", dark},
-                                                    {"width", size.width()},
-                                                    {"height", size.height()},
-                                                    {"chat", QVariant::fromValue(m_chat.get())},
-                                                    {"api", QVariant::fromValue(m_api.get())}});
+        QQuickWindow *window =
+            m_host->load(kHost, {{"dark", dark},
+                                 {"width", size.width()},
+                                 {"height", size.height()},
+                                 {"session", QVariant::fromValue(m_session.get())}});
         if (!window)
             qWarning() << m_host->error();
         return window != nullptr;
     }
     void newChat() {
+        m_session.reset();
         if (m_chat)
             m_chat->dispose();
         m_chat = std::make_unique<ChatStore>(*m_api, nullptr, nullptr);
+        m_session =
+            std::make_unique<Session>(Session::Engines{.api = m_api.get(), .chat = m_chat.get()});
     }
     // Drags horizontally from the middle of an item, in steps like a hand.
     void swipe(QQuickItem *item, int dx) {
@@ -141,6 +144,7 @@ private slots:
     void cleanup() {
         m_host.reset();
         m_media.reset();
+        m_session.reset();
         if (m_chat)
             m_chat->dispose();
         m_chat.reset();

@@ -10,6 +10,7 @@
 #include "core/platform/reduce_motion.h"
 #include "core/platform/url_opener.h"
 #include "core/session/inbox_app_state.h"
+#include "core/session/session.h"
 #include "linux/linux_desktop.h"
 #include "native_bridge.h"
 #include "support/dev_service.h"
@@ -56,7 +57,10 @@ class LauncherOpenTest : public QObject {
     // Another window of the desktop that has the focus before each click.
     QWindow m_elsewhere;
 
-    ChatStore *chat() { return qobject_cast<ChatStore *>(m_app->state().chat()); }
+    ChatStore *chat() {
+        Session *session = m_app->state().session();
+        return session ? session->chat() : nullptr;
+    }
 
     // The user opens the latest notification while another window is in front.
     void openLatestFromElsewhere() {

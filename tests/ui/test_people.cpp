@@ -4,6 +4,7 @@
 
 #include "core/api/api_client.h"
 #include "core/people/people_api.h"
+#include "core/session/session.h"
 #include "support/dev_service.h"
 #include "support/memory_preferences.h"
 #include "support/memory_secret_store.h"
@@ -425,8 +426,9 @@ private slots:
     void loadBothLists() {
         auto api = signedIn();
         QVERIFY(api);
+        Session session(Session::Engines{.api = api.get()});
         PeopleModel people;
-        people.setApi(api.get());
+        people.setSession(&session);
         QVERIFY(people.loading()); // until the first load ends
         // Earlier cases may have added contacts and labels to the service.
         const qsizetype contacts = settle(PeopleApi::subscribers(api.get())).value->size();

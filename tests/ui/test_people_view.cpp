@@ -3,6 +3,7 @@
 // PNGs go to $PALVIO_TEST_OUTPUT.
 
 #include "core/api/api_client.h"
+#include "core/session/session.h"
 #include "screen_host.h"
 #include "support/dev_service.h"
 #include "support/memory_preferences.h"
@@ -24,14 +25,14 @@ const QByteArray kHost = "import QtQuick\n"
                          "Window {\n"
                          "    id: window\n"
                          "    property bool dark\n"
-                         "    property ApiClient api\n"
+                         "    property Session session\n"
                          "    color: kit.background\n"
                          "    PalvioTheme { id: kit; dark: window.dark; stillness: true }\n"
                          "    PeopleScreen {\n"
                          "        objectName: \"people\"\n"
                          "        anchors.fill: parent\n"
                          "        theme: kit\n"
-                         "        api: window.api\n"
+                         "        session: window.session\n"
                          "    }\n"
                          "    NoticeHost { theme: kit }\n"
                          "}\n";
@@ -72,6 +73,7 @@ class PeopleViewTest : public QObject {
     MemoryPreferences m_prefs;
     MemorySecretStore m_secrets;
     std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<Session> m_session;
     std::unique_ptr<ScreenHost> m_host;
 
     PeopleModel *people() const {
@@ -84,10 +86,11 @@ class PeopleViewTest : public QObject {
     QQuickItem *root() const { return m_host->window()->contentItem(); }
     bool load(bool dark, QSize size) {
         m_host = std::make_unique<ScreenHost>();
-        QQuickWindow *window = m_host->load(kHost, {{"dark", dark},
-                                                    {"width", size.width()},
-                                                    {"height", size.height()},
-                                                    {"api", QVariant::fromValue(m_api.get())}});
+        QQuickWindow *window =
+            m_host->load(kHost, {{"dark", dark},
+                                 {"width", size.width()},
+                                 {"height", size.height()},
+                                 {"session", QVariant::fromValue(m_session.get())}});
         if (!window)
             qWarning() << m_host->error();
         return window && QTest::qWaitFor([&] { return !people()->loading(); });
@@ -105,6 +108,8 @@ private slots:
         m_api = std::make_unique<ApiClient>(m_service.baseUrl(), m_prefs, m_secrets);
         QCOMPARE(settleVoid(m_api->signIn("agent@palvio.test", DevService::password)).kind,
                  Ending::ok);
+        // The contacts section needs only the client of the session.
+        m_session = std::make_unique<Session>(Session::Engines{.api = m_api.get()});
     }
     void init() { m_service.reset(); }
     void cleanup() { m_host.reset(); }

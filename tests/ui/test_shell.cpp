@@ -6,6 +6,8 @@
 #include "core/chat/chat_store.h"
 #include "core/notify/method_channel.h"
 #include "core/notify/notifier.h"
+#include "core/session/navigation.h"
+#include "core/session/session.h"
 #include "screen_host.h"
 #include "support/memory_preferences.h"
 #include "support/memory_secret_store.h"
@@ -36,6 +38,7 @@ struct OfflineChat {
     MemorySecretStore secrets;
     ApiClient api{std::nullopt, prefs, secrets};
     ChatStore chat{api, nullptr, nullptr};
+    Session session{Session::Engines{.api = &api, .chat = &chat}};
 
     explicit OfflineChat(QList<Conversation> list = {conversation("c1", "Mary Ann Smith", 2),
                                                      conversation("c2", "Salim", 0)}) {
@@ -106,7 +109,7 @@ private slots:
 
         OfflineChat offline;
         ShellState state;
-        state.setChat(&offline.chat);
+        state.setSession(&offline.session);
         state.setWidth(420);
         if (conversationOpen)
             state.open("c1", threadOpen);
@@ -160,7 +163,7 @@ private slots:
         OfflineChat offline(
             {conversation("c1", "A", unread / 2), conversation("c2", "B", unread - unread / 2)});
         ShellState state;
-        state.setChat(&offline.chat);
+        state.setSession(&offline.session);
         QCOMPARE(state.totalUnread(), unread);
         QCOMPARE(state.railBadge(), rail);
         QCOMPARE(state.bottomBadge(), bottom);
@@ -170,7 +173,7 @@ private slots:
     void waysBack() {
         OfflineChat offline;
         ShellState state;
-        state.setChat(&offline.chat);
+        state.setSession(&offline.session);
         state.setWidth(420);
         QVERIFY(!state.backRequested()); // not in thread mode: not the shell's to use
 
@@ -203,7 +206,7 @@ private slots:
     void detailsAction() {
         OfflineChat offline;
         ShellState state;
-        state.setChat(&offline.chat);
+        state.setSession(&offline.session);
         state.setWidth(420);
         state.openFromList("c1");
         QVERIFY(state.details()); // narrow: the view opens the sheet
@@ -270,6 +273,74 @@ private slots:
         QCOMPARE(changed.size(), 1);
         QCOMPARE(state.sections().size(), 5);
         QCOMPARE(state.sections().at(2).toMap().value("label").toString(), QString("Contacts"));
+    }
+
+    // Opening a conversation from outside the screens (a notification): only a conversation of
+    // the list moves the app, and the frame follows without anyone reaching into it.
+    void navigationOpens_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<bool>("opens");
+
+        QTest::newRow("listed, narrow: the thread takes the window") << "c2" << 420.0 << true;
+        QTest::newRow("listed, wide: beside the list") << "c2" << 1280.0 << true;
+        QTest::newRow("no longer listed") << "gone" << 420.0 << false;
+        QTest::newRow("empty (the app was only activated)") << "" << 420.0 << false;
+        QTest::newRow("message without a conversation") << "msg" << 420.0 << false;
+        QTest::newRow("service notification") << "notification" << 420.0 << false;
+    }
+    void navigationOpens() {
+        QFETCH(QString, id);
+        QFETCH(qreal, width);
+        QFETCH(bool, opens);
+
+        OfflineChat offline;
+        Navigation navigation;
+        navigation.setSession(&offline.session);
+        ShellState shell;
+        shell.setSession(&offline.session);
+        shell.setNavigation(&navigation);
+        shell.setWidth(width);
+        shell.open("c1", false);
+        // The user went on to Contacts; the navigation hears of it from the frame.
+        shell.select(int(Navigation::Section::contacts));
+        QCOMPARE(navigation.section(), Navigation::Section::contacts);
+        QSignalSpy opened(&navigation, &Navigation::conversationOpened);
+
+        QCOMPARE(navigation.openConversation(id), opens);
+        const auto section = opens ? Navigation::Section::chats : Navigation::Section::contacts;
+        QCOMPARE(navigation.section(), section);
+        QCOMPARE(shell.section(), int(section));
+        QCOMPARE(offline.chat.openIdText(), opens ? id : QString("c1"));
+        QCOMPARE(shell.openName(), opens ? QString("Salim") : QString("Mary Ann Smith"));
+        QCOMPARE(opened.size(), opens ? 1 : 0);
+        QCOMPARE(shell.threadMode(), opens && width < ShellState::wideFrom);
+        QCOMPARE(shell.threadOpen(), opens && width < ShellState::wideFrom);
+    }
+
+    void navigationAcrossSessions() {
+        Navigation navigation;
+        // Between sessions there is nothing to open.
+        QVERIFY(!navigation.openConversation("c1"));
+
+        OfflineChat offline;
+        navigation.setSession(&offline.session);
+        navigation.setSection(Navigation::Section::profile);
+        // A frame made later starts where the app is.
+        ShellState shell;
+        shell.setNavigation(&navigation);
+        QCOMPARE(shell.section(), int(Navigation::Section::profile));
+
+        // The next session starts on Chats, and the frame follows.
+        OfflineChat next({conversation("c3", "Nadia", 1)});
+        navigation.setSession(&next.session);
+        QCOMPARE(navigation.section(), Navigation::Section::chats);
+        QCOMPARE(shell.section(), 0);
+        // The ended session's list is no longer the one asked.
+        QVERIFY(!navigation.openConversation("c1"));
+        QVERIFY(navigation.openConversation("c3"));
+        QCOMPARE(next.chat.openIdText(), QString("c3"));
+        QVERIFY(offline.chat.openIdText().isEmpty());
     }
 };
 

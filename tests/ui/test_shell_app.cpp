@@ -7,6 +7,7 @@
 #include "core/platform/reduce_motion.h"
 #include "core/platform/url_opener.h"
 #include "core/session/inbox_app_state.h"
+#include "core/session/session.h"
 #include "support/dev_service.h"
 #include "support/memory_preferences.h"
 #include "support/memory_secret_store.h"
@@ -86,7 +87,8 @@ private slots:
             total = inbox->conversations()->count();
             // Written to the local database once the session's store is attached.
             QTRY_VERIFY_WITH_TIMEOUT(api->store() != nullptr, 10000);
-            auto *chat = qobject_cast<ChatStore *>(app.state().chatObject());
+            ChatStore *chat = app.state().session()->chat();
+            QVERIFY(chat);
             QTRY_VERIFY(chat->connected());
             QCOMPARE(settleVoid(chat->loadConversations()).kind, Ending::ok);
         }
@@ -99,7 +101,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(app.state().screenName(), QString("shell"), 15000);
         // The cached list was read under the splash: the rows are there as the shell appears,
         // with no empty inbox in between.
-        auto *chat = qobject_cast<ChatStore *>(app.state().chatObject());
+        ChatStore *chat = app.state().session()->chat();
         QVERIFY(chat);
         QCOMPARE(int(chat->conversations().size()), total);
         QElapsedTimer shown;

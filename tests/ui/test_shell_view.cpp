@@ -7,6 +7,7 @@
 #include "core/chat/chat_store.h"
 #include "core/notify/method_channel.h"
 #include "core/notify/notifier.h"
+#include "core/session/session.h"
 #include "screen_host.h"
 #include "support/dev_service.h"
 #include "support/memory_preferences.h"
@@ -30,8 +31,7 @@ const QByteArray kHost = "import QtQuick\n"
                          "Window {\n"
                          "    id: window\n"
                          "    property bool dark\n"
-                         "    property ChatStore chat\n"
-                         "    property ApiClient api\n"
+                         "    property Session session\n"
                          "    property Notifier notifier\n"
                          "    color: kit.background\n"
                          "    PalvioTheme { id: kit; dark: window.dark; stillness: true }\n"
@@ -40,8 +40,7 @@ const QByteArray kHost = "import QtQuick\n"
                          "        anchors.fill: parent\n"
                          "        focus: true\n"
                          "        theme: kit\n"
-                         "        chat: window.chat\n"
-                         "        api: window.api\n"
+                         "        session: window.session\n"
                          "        notifier: window.notifier\n"
                          "    }\n"
                          "    NoticeHost { theme: kit }\n"
@@ -76,6 +75,7 @@ class ShellViewTest : public QObject {
     std::unique_ptr<MethodChannel> m_channel;
     std::unique_ptr<Notifier> m_notifier;
     std::unique_ptr<ChatStore> m_chat;
+    std::unique_ptr<Session> m_session;
     std::unique_ptr<ScreenHost> m_host;
 
     ShellState *frame() const {
@@ -91,8 +91,7 @@ class ShellViewTest : public QObject {
             m_host->load(kHost, {{"dark", dark},
                                  {"width", size.width()},
                                  {"height", size.height()},
-                                 {"chat", QVariant::fromValue(m_chat.get())},
-                                 {"api", QVariant::fromValue(m_api.get())},
+                                 {"session", QVariant::fromValue(m_session.get())},
                                  {"notifier", QVariant::fromValue(m_notifier.get())}});
         if (!window)
             qWarning() << m_host->error();
@@ -111,10 +110,13 @@ private slots:
         m_channel = std::make_unique<MethodChannel>(Notifier::channelName);
         m_notifier = std::make_unique<Notifier>(*m_channel);
         m_chat = std::make_unique<ChatStore>(*m_api, nullptr, m_notifier.get());
+        m_session =
+            std::make_unique<Session>(Session::Engines{.api = m_api.get(), .chat = m_chat.get()});
     }
 
     void cleanup() {
         m_host.reset();
+        m_session.reset();
         if (m_chat)
             m_chat->dispose();
         m_chat.reset();

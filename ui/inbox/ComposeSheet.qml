@@ -7,8 +7,7 @@ import Palvio
 // be reached with an approved template, which the sheet says.
 BottomSheet {
     id: sheet
-    property ChatStore chat
-    property ApiClient api
+    property Session session
     // Called with the conversation id of the chosen contact.
     property var openConversation: null
     readonly property ComposeModel model: composeModel
@@ -23,8 +22,7 @@ BottomSheet {
 
     ComposeModel {
         id: composeModel
-        chat: sheet.chat
-        api: sheet.api
+        session: sheet.session
     }
 
     ColumnLayout {

@@ -8,16 +8,14 @@ import Palvio
 Item {
     id: screen
     required property PalvioTheme theme
-    property ChatStore chat
-    property ApiClient api
+    property Session session
     // Opens a conversation by id; the shell decides whether the thread takes the window.
     property var openConversation: null
     readonly property InboxModel model: inbox
 
     InboxModel {
         id: inbox
-        chat: screen.chat
-        api: screen.api
+        session: screen.session
     }
 
     // A new search or filter starts from the top of the list.
@@ -230,8 +228,7 @@ Item {
         id: composeSheet
         objectName: "composeSheet"
         theme: screen.theme
-        chat: screen.chat
-        api: screen.api
+        session: screen.session
         openConversation: id => screen.open(id)
     }
 }

@@ -25,12 +25,16 @@ QString ComposeModel::chatFor(const QString &phone) {
 
 ComposeModel::~ComposeModel() = default;
 
-QObject *ComposeModel::chatObject() const {
-    return m_chat;
+void ComposeModel::setSession(Session *session) {
+    if (session == m_session)
+        return;
+    m_session = session;
+    m_api = session ? session->api() : nullptr;
+    attachChat(session ? session->chat() : nullptr);
+    emit dependenciesChanged();
 }
 
-void ComposeModel::setChat(QObject *chat) {
-    auto *store = qobject_cast<ChatStore *>(chat);
+void ComposeModel::attachChat(ChatStore *store) {
     if (store == m_chat)
         return;
     if (m_chat)
@@ -60,14 +64,6 @@ void ComposeModel::setChat(QObject *chat) {
         connect(list, &QAbstractItemModel::modelReset, this, &ComposeModel::invalidate);
     }
     invalidate();
-    emit dependenciesChanged();
-}
-
-void ComposeModel::setApi(ApiClient *api) {
-    if (api == m_api)
-        return;
-    m_api = api;
-    emit dependenciesChanged();
 }
 
 void ComposeModel::indexChats(bool tell) {

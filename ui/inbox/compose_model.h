@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/api_client.h"
+#include "core/session/session.h"
 #include "ui/palvio_app_export.h"
 #include "ui/people/subscriber_list_model.h"
 
@@ -20,8 +21,8 @@ class ChatStore;
 class PALVIO_APP_EXPORT ComposeModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject *chat READ chatObject WRITE setChat NOTIFY dependenciesChanged)
-    Q_PROPERTY(palvio::ApiClient *api READ api WRITE setApi NOTIFY dependenciesChanged)
+    // Handed in by the view: the chat engine and the client come from it.
+    Q_PROPERTY(palvio::Session *session READ session WRITE setSession NOTIFY dependenciesChanged)
     Q_PROPERTY(palvio::SubscriberListModel *contacts READ contacts CONSTANT)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
@@ -30,10 +31,9 @@ public:
     explicit ComposeModel(QObject *parent = nullptr);
     ~ComposeModel() override;
 
-    QObject *chatObject() const;
-    void setChat(QObject *chat);
+    Session *session() const { return m_session; }
+    void setSession(Session *session);
     ApiClient *api() const { return m_api; }
-    void setApi(ApiClient *api);
     SubscriberListModel *contacts() { return &m_contacts; }
     QString query() const { return m_query; }
     void setQuery(const QString &query);
@@ -53,6 +53,7 @@ signals:
     void chatsIndexed();
 
 private:
+    void attachChat(ChatStore *chat);
     // `tell`: whether the contacts are told when answers change (not while one of them is
     // asking).
     void indexChats(bool tell);
@@ -66,6 +67,7 @@ private:
     void tellContacts();
     QString chatFor(const QString &phone);
 
+    QPointer<Session> m_session;
     QPointer<ChatStore> m_chat;
     QPointer<ApiClient> m_api;
     SubscriberListModel m_contacts;

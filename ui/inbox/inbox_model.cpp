@@ -34,12 +34,16 @@ InboxModel::~InboxModel() {
     m_debounce.stop();
 }
 
-QObject *InboxModel::chatObject() const {
-    return m_chat;
+void InboxModel::setSession(Session *session) {
+    if (session == m_session)
+        return;
+    m_session = session;
+    attachChat(session ? session->chat() : nullptr);
+    attachApi(session ? session->api() : nullptr);
+    emit dependenciesChanged();
 }
 
-void InboxModel::setChat(QObject *chat) {
-    auto *store = qobject_cast<ChatStore *>(chat);
+void InboxModel::attachChat(ChatStore *store) {
     if (store == m_chat)
         return;
     if (m_chat)
@@ -59,12 +63,11 @@ void InboxModel::setChat(QObject *chat) {
         connect(list, &ConversationListModel::countChanged, this, &InboxModel::countsChanged);
     }
     followOpenConversation();
-    emit dependenciesChanged();
     emit countsChanged();
     emit changed();
 }
 
-void InboxModel::setApi(ApiClient *api) {
+void InboxModel::attachApi(ApiClient *api) {
     if (api == m_api)
         return;
     if (m_api)
@@ -72,7 +75,6 @@ void InboxModel::setApi(ApiClient *api) {
     m_api = api;
     if (m_api)
         connect(m_api, &ApiClient::credentialsChanged, this, &InboxModel::changed);
-    emit dependenciesChanged();
     emit changed();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/api/api_client.h"
 #include "core/records/search_hit.h"
+#include "core/session/session.h"
 #include "ui/inbox/visible_conversations.h"
 #include "ui/palvio_app_export.h"
 
@@ -24,9 +25,8 @@ class ChatStore;
 class PALVIO_APP_EXPORT InboxModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    // Handed in by the view.
-    Q_PROPERTY(QObject *chat READ chatObject WRITE setChat NOTIFY dependenciesChanged)
-    Q_PROPERTY(palvio::ApiClient *api READ api WRITE setApi NOTIFY dependenciesChanged)
+    // Handed in by the view: the chat engine and the client come from it.
+    Q_PROPERTY(palvio::Session *session READ session WRITE setSession NOTIFY dependenciesChanged)
 
     Q_PROPERTY(palvio::VisibleConversations *conversations READ conversations CONSTANT)
     Q_PROPERTY(QString query READ query WRITE onQueryChanged NOTIFY queryChanged)
@@ -69,11 +69,10 @@ public:
     explicit InboxModel(QObject *parent = nullptr);
     ~InboxModel() override;
 
-    QObject *chatObject() const;
+    Session *session() const { return m_session; }
+    void setSession(Session *session);
     ChatStore *chat() const { return m_chat; }
-    void setChat(QObject *chat);
     ApiClient *api() const { return m_api; }
-    void setApi(ApiClient *api);
     void setTimings(Timings timings) { m_timings = timings; }
     // The clock of the greeting and the time stamps (tests fix it).
     void setClock(Clock clock);
@@ -125,11 +124,14 @@ signals:
     void hitsChanged();
 
 private:
+    void attachChat(ChatStore *chat);
+    void attachApi(ApiClient *api);
     void followOpenConversation();
     void runSearch();
     QCoro::Task<> search(QString text, int seq);
     QString nameOf(const QString &conversationId) const;
 
+    QPointer<Session> m_session;
     QPointer<ChatStore> m_chat;
     QPointer<ApiClient> m_api;
     VisibleConversations m_visible;

@@ -8,12 +8,13 @@ import Palvio
 Item {
     id: screen
     required property PalvioTheme theme
-    property ApiClient api
+    property Session session
+    readonly property ApiClient api: session ? session.api : null
     readonly property PeopleModel model: people
 
     PeopleModel {
         id: people
-        api: screen.api
+        session: screen.session
         Component.onCompleted: load()
     }
 

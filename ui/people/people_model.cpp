@@ -49,10 +49,11 @@ PeopleModel::PeopleModel(QObject *parent)
 
 PeopleModel::~PeopleModel() = default;
 
-void PeopleModel::setApi(ApiClient *api) {
-    if (api == m_api)
+void PeopleModel::setSession(Session *session) {
+    if (session == m_session)
         return;
-    m_api = api;
+    m_session = session;
+    m_api = session ? session->api() : nullptr;
     emit dependenciesChanged();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/api_client.h"
+#include "core/session/session.h"
 #include "ui/palvio_app_export.h"
 #include "ui/people/subscriber_list_model.h"
 
@@ -19,7 +20,8 @@ namespace palvio {
 class PALVIO_APP_EXPORT PeopleModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(palvio::ApiClient *api READ api WRITE setApi NOTIFY dependenciesChanged)
+    // Handed in by the view: the client comes from it.
+    Q_PROPERTY(palvio::Session *session READ session WRITE setSession NOTIFY dependenciesChanged)
     Q_PROPERTY(palvio::SubscriberListModel *visible READ visible CONSTANT)
     // {name, customers, conversations, detail}, in the service's order.
     Q_PROPERTY(QVariantList labels READ labelList NOTIFY changed)
@@ -39,8 +41,9 @@ public:
     explicit PeopleModel(QObject *parent = nullptr);
     ~PeopleModel() override;
 
+    Session *session() const { return m_session; }
+    void setSession(Session *session);
     ApiClient *api() const { return m_api; }
-    void setApi(ApiClient *api);
     SubscriberListModel *visible() { return &m_visible; }
     const QList<Subscriber> &subscribers() const { return m_visible.subscribers(); }
     const QList<Label> &labels() const { return m_labels; }
@@ -75,6 +78,7 @@ signals:
 private:
     void refilter();
 
+    QPointer<Session> m_session;
     QPointer<ApiClient> m_api;
     SubscriberListModel m_visible;
     QList<Label> m_labels;

@@ -70,10 +70,9 @@ ApplicationWindow {
             objectName: "shell"
             focus: true
             theme: kit
-            chat: window.appState.chat
-            api: window.appState.api
+            session: window.appState.session
+            navigation: window.appState.navigation
             notifier: window.notifier
-            calls: window.appState.calls
             signOut: function() { window.appState.requestSignOut() }
         }
     }

@@ -10,10 +10,9 @@ import Palvio
 FocusScope {
     id: shell
     required property PalvioTheme theme
-    property ChatStore chat
-    property ApiClient api
+    property Session session
+    property Navigation navigation
     property Notifier notifier
-    property QtObject calls
     // Run by the profile screen's sign-out.
     property var signOut: null
     // The incoming or active call, drawn over the whole shell.
@@ -22,7 +21,8 @@ FocusScope {
 
     ShellState {
         id: frameModel
-        chat: shell.chat
+        session: shell.session
+        navigation: shell.navigation
         notifier: shell.notifier
         width: shell.width
     }
@@ -292,8 +292,7 @@ FocusScope {
         ConversationList {
             objectName: "conversationListScreen"
             theme: shell.theme
-            chat: shell.chat
-            api: shell.api
+            session: shell.session
             openConversation: id => frameModel.openFromList(id)
         }
     }
@@ -301,7 +300,7 @@ FocusScope {
         PeopleScreen {
             objectName: "peopleScreen"
             theme: shell.theme
-            api: shell.api
+            session: shell.session
         }
     }
 }

@@ -19,6 +19,7 @@ struct Section {
 };
 
 // The icon font has outlined forms only for some glyphs; the others change shape instead.
+static_assert(ShellState::sectionCount == Navigation::sectionCount);
 constexpr Section kSections[ShellState::sectionCount] = {
     {"Chats", "chat_bubble_outline", "chat_bubble"}, {"Bookings", "receipt", "receipt_long"},
     {"Contacts", "people_outline", "people"},        {"Calls", "call", "phone_in_talk"},
@@ -32,14 +33,40 @@ ShellState::ShellState(QObject *parent)
 
 ShellState::~ShellState() = default;
 
-QObject *ShellState::chatObject() const {
-    return m_chat;
+void ShellState::setSession(Session *session) {
+    if (session == m_session)
+        return;
+    m_session = session;
+    attachChat(session ? session->chat() : nullptr);
 }
 
-void ShellState::setChat(QObject *chat) {
-    auto *store = qobject_cast<ChatStore *>(chat);
-    if (store == m_chat)
+void ShellState::setNavigation(Navigation *navigation) {
+    if (navigation == m_navigation)
         return;
+    if (m_navigation)
+        disconnect(m_navigation, nullptr, this, nullptr);
+    m_navigation = navigation;
+    if (m_navigation) {
+        connect(m_navigation, &Navigation::sectionChanged, this,
+                [this] { select(int(m_navigation->section())); });
+        // The engine has the conversation open already; only the layout is left to follow.
+        connect(m_navigation, &Navigation::conversationOpened, this, [this] {
+            if (!wide() && !m_threadOpen) {
+                m_threadOpen = true;
+                notify();
+            }
+        });
+        // The frame was made for this session: it starts where the app is.
+        select(int(m_navigation->section()));
+    }
+    emit dependenciesChanged();
+}
+
+void ShellState::attachChat(ChatStore *store) {
+    if (store == m_chat) {
+        emit dependenciesChanged();
+        return;
+    }
     if (m_chat) {
         disconnect(m_chat, nullptr, this, nullptr);
         disconnect(m_chat->conversationModel(), nullptr, this, nullptr);
@@ -201,6 +228,8 @@ void ShellState::select(int section) {
         return;
     // Thread mode is kept: coming back to Chats shows the thread again.
     m_section = section;
+    if (m_navigation)
+        m_navigation->setSection(Navigation::Section(section));
     notify();
 }
 

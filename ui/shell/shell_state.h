@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/notify/notifier.h"
+#include "core/session/navigation.h"
+#include "core/session/session.h"
 #include "ui/palvio_app_export.h"
 
 #include <QCoroTask>
@@ -21,7 +23,11 @@ class PALVIO_APP_EXPORT ShellState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     // Handed in by the view.
-    Q_PROPERTY(QObject *chat READ chatObject WRITE setChat NOTIFY dependenciesChanged)
+    Q_PROPERTY(palvio::Session *session READ session WRITE setSession NOTIFY dependenciesChanged)
+    // The app's navigation, when it has one: the frame shows the section it asks for and the
+    // conversations it opens, and tells it which section the user chose.
+    Q_PROPERTY(palvio::Navigation *navigation READ navigation WRITE setNavigation NOTIFY
+                   dependenciesChanged)
     Q_PROPERTY(
         palvio::Notifier *notifier READ notifier WRITE setNotifier NOTIFY dependenciesChanged)
     // The window's available width in logical pixels.
@@ -62,9 +68,11 @@ public:
     explicit ShellState(QObject *parent = nullptr);
     ~ShellState() override;
 
-    QObject *chatObject() const;
+    Session *session() const { return m_session; }
+    void setSession(Session *session);
     ChatStore *chat() const { return m_chat; }
-    void setChat(QObject *chat);
+    Navigation *navigation() const { return m_navigation; }
+    void setNavigation(Navigation *navigation);
     Notifier *notifier() const { return m_notifier; }
     void setNotifier(Notifier *notifier);
     qreal width() const { return m_width; }
@@ -126,13 +134,16 @@ signals:
     void badgeChanged();
 
 private:
+    void attachChat(ChatStore *chat);
     void notify();
     // The open conversation may have come, gone or been renamed: the frame is told only when
     // what it shows of it differs.
     void followOpenConversation();
     void followTotals();
 
+    QPointer<Session> m_session;
     QPointer<ChatStore> m_chat;
+    QPointer<Navigation> m_navigation;
     QPointer<Notifier> m_notifier;
     qreal m_width = 0;
     int m_section = 0;
