@@ -28,7 +28,16 @@ InboxAppState::InboxAppState(ApiClient &api, Appearance &appearance, SessionPart
     , m_urls(urls)
     , m_package(std::move(package))
     , m_timings(timings)
-    , m_navigation(std::make_unique<Navigation>()) {}
+    , m_navigation(std::make_unique<Navigation>()) {
+    // Every 401 of the running session comes here. Nothing signs the user out on its own: the
+    // state says so, and the screens offer to sign in again.
+    connect(&m_api, &ApiClient::sessionExpired, this, [this] {
+        if (!m_signedIn || m_restoring || m_signingOut || m_sessionExpired)
+            return;
+        m_sessionExpired = true;
+        emit changed();
+    });
+}
 
 InboxAppState::~InboxAppState() {
     m_navigation->setSession(nullptr);
@@ -267,6 +276,7 @@ void InboxAppState::onSignedIn() {
     if (m_signedIn)
         return;
     m_signedIn = true;
+    m_sessionExpired = false;
     startSession();
     emit changed();
 }
@@ -305,6 +315,7 @@ QCoro::Task<> InboxAppState::signOut() {
     ++m_session;
     m_signedIn = false;
     m_signingOut = false;
+    m_sessionExpired = false;
     emit changed();
     emit signOutFinished();
 }

@@ -33,6 +33,8 @@ class InboxAppState : public QObject {
     Q_PROPERTY(QString screenName READ screenName NOTIFY changed)
     Q_PROPERTY(bool restoring READ restoring NOTIFY changed)
     Q_PROPERTY(bool signedIn READ signedIn NOTIFY changed)
+    // The service stopped accepting the session's token while the app ran.
+    Q_PROPERTY(bool sessionExpired READ sessionExpired NOTIFY changed)
     Q_PROPERTY(int installedBuild READ installedBuild NOTIFY changed)
     Q_PROPERTY(palvio::AppVersion version READ version NOTIFY changed)
     Q_PROPERTY(QString upgradeMessage READ upgradeMessage NOTIFY changed)
@@ -64,6 +66,7 @@ public:
     QString screenName() const;
     bool restoring() const { return m_restoring; }
     bool signedIn() const { return m_signedIn; }
+    bool sessionExpired() const { return m_sessionExpired; }
     int installedBuild() const { return m_installedBuild; }
     AppVersion version() const { return m_version; }
     QString upgradeMessage() const;
@@ -129,6 +132,7 @@ private:
     bool m_restoring = true;
     bool m_signedIn = false;
     bool m_signingOut = false;
+    bool m_sessionExpired = false;
     AppVersion m_version;
     int m_installedBuild = 0;
     // Counts sessions, so a store that finishes opening after its session ended is not attached

@@ -405,6 +405,30 @@ private slots:
         QVERIFY(!m_parts.log.events.contains("store.clear"));
     }
 
+    // A 401 anywhere in the running session reaches the root once; it signs nobody out, and a
+    // sign-out or a new sign-in clears it.
+    void aRefusedTokenIsNoticedInOnePlace() {
+        makeRoot("41", 0ms);
+        m_root->start();
+        QVERIFY(waitRestored());
+        QCOMPARE(settleVoid(m_api->signIn("agent@palvio.test", DevService::password)).kind,
+                 Ending::ok);
+        m_root->onSignedIn();
+        QVERIFY(!m_root->sessionExpired());
+        m_service.fail("/api/labels", 401, 2);
+        QCOMPARE(settle(m_api->get("/api/labels")).ending.kind, Ending::expired);
+        QVERIFY(m_root->sessionExpired());
+        QVERIFY(m_root->signedIn());
+        QCOMPARE(m_root->screen(), Screen::shell);
+        QSignalSpy changed(m_root.get(), &InboxAppState::changed);
+        QCOMPARE(settle(m_api->get("/api/labels")).ending.kind, Ending::expired);
+        QCOMPARE(changed.size(), 0); // told once
+        QSignalSpy finished(m_root.get(), &InboxAppState::signOutFinished);
+        m_root->requestSignOut();
+        QVERIFY(finished.wait(5000));
+        QVERIFY(!m_root->sessionExpired());
+    }
+
     void appearance() {
         Appearance appearance(m_prefs);
         QSignalSpy changed(&appearance, &Appearance::changed);
