@@ -194,6 +194,8 @@ private:
     bool m_flushing = false;
     // A flush was asked for while one ran: the running one goes round again.
     bool m_flushAgain = false;
+    // The rows the running flush has delivered or given up, by id.
+    QSet<QString> m_flushed;
     QSet<QString> m_translating;
     // Translations fetched this session, by message id.
     QHash<QString, QString> m_translations;

@@ -10,6 +10,7 @@
 #include "core/store/queued_message.h"
 
 #include <QLoggingCategory>
+#include <algorithm>
 
 Q_DECLARE_LOGGING_CATEGORY(lcChat)
 
@@ -132,6 +133,7 @@ QCoro::Task<> ChatStore::flushOutbox() {
     QPointer<ChatStore> self(this);
     m_flushing = true;
     m_sending = true;
+    m_flushed.clear();
     notify(SendingChange);
 
     bool expired = false;
@@ -149,7 +151,11 @@ QCoro::Task<> ChatStore::flushOutbox() {
                 const QList<QueuedMessage> left = co_await store->outbox();
                 if (!self)
                     co_return;
-                m_flushAgain = !left.isEmpty();
+                // Only rows this flush has not handled: one whose removal failed (a full disk)
+                // must not be sent again and again.
+                m_flushAgain = std::any_of(left.begin(), left.end(), [this](const auto &row) {
+                    return !m_flushed.contains(row.id);
+                });
             }
         } while (completed && m_flushAgain && !m_disposed);
 
@@ -188,6 +194,8 @@ QCoro::Task<bool> ChatStore::flushPass(std::shared_ptr<LocalStore> store) {
     if (!self)
         co_return false;
     for (const QueuedMessage &row : rows) {
+        if (m_flushed.contains(row.id))
+            continue;
         if (m_disposed || m_api.storeHandle() != store)
             co_return false;
         // Another copy of the app on this database may be sending it right now: only the one
@@ -233,6 +241,7 @@ QCoro::Task<bool> ChatStore::flushPass(std::shared_ptr<LocalStore> store) {
             co_await store->release(row.id);
             if (!self)
                 co_return false;
+            m_flushed.insert(row.id);
             if (m_openId == row.conversationId) {
                 QList<LocalMessage> local = m_thread.local();
                 for (LocalMessage &m : local) {
@@ -249,6 +258,7 @@ QCoro::Task<bool> ChatStore::flushPass(std::shared_ptr<LocalStore> store) {
         co_await store->dequeue(row.id);
         if (!self)
             co_return false;
+        m_flushed.insert(row.id);
         if (m_openId == row.conversationId) {
             // The service's copy takes the queued bubble's place; its live echo is then known.
             m_thread.deliver(row.id, sent);
