@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui/palvio_app_export.h"
-
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -9,6 +7,10 @@
 
 class QQmlApplicationEngine;
 class QWindow;
+
+// The app library shows only this entry to the program that loads it; everything else in it is
+// hidden.
+#define PALVIO_APP_EXPORT __attribute__((visibility("default")))
 
 namespace palvio {
 

@@ -111,7 +111,6 @@ void ChatStore::setConversations(QList<Conversation> list) {
         return ConversationListModel::recency(a) > ConversationListModel::recency(b);
     });
     m_model.replace(std::move(list));
-    m_sorted = true;
 }
 
 void ChatStore::applyChanged(const QList<Conversation> &changed) {

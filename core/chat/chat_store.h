@@ -178,9 +178,6 @@ private:
     Options m_options;
 
     ConversationListModel m_model;
-    // Whether the list is known to be in last-message order (true after the first re-sort
-    // since the list was last replaced).
-    bool m_sorted = false;
     std::optional<QString> m_openId;
     ThreadModel m_thread;
     QList<Note> m_notes;

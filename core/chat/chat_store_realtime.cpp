@@ -120,18 +120,9 @@ void ChatStore::onMessage(const MessageEvent &event) {
 }
 
 void ChatStore::resort(int changedRow) {
+    // The list is kept in last-message order from the moment it is set (setConversations), so
+    // only the changed row moves.
     const QList<Conversation> &list = conversations();
-    if (!m_sorted) {
-        // The list as loaded may not be in last-message order: sort it once, stably, and keep
-        // it sorted from then on by moving only the row that changed.
-        QList<Conversation> sorted = list;
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [](const auto &a, const auto &b) { return sortKey(a) > sortKey(b); });
-        if (sorted != list)
-            m_model.reorder(std::move(sorted));
-        m_sorted = true;
-        return;
-    }
     // Where a stable sort puts the changed row: after every row with a later time, and among rows
     // with the same time, after those that stood before it.
     const qint64 key = sortKey(list.at(changedRow));

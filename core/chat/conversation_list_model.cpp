@@ -132,26 +132,6 @@ void ConversationListModel::move(int from, int to) {
     endMoveRows();
 }
 
-void ConversationListModel::reorder(QList<Conversation> sameRowsNewOrder) {
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const QModelIndexList before = persistentIndexList();
-    QList<QString> ids;
-    ids.reserve(before.size());
-    for (const QModelIndex &i : before)
-        ids.append(m_list.at(i.row()).id);
-    m_list = std::move(sameRowsNewOrder);
-    QHash<QString, int> rowOf;
-    rowOf.reserve(m_list.size());
-    for (int r = int(m_list.size()) - 1; r >= 0; --r)
-        rowOf.insert(m_list.at(r).id, r);
-    QModelIndexList after;
-    after.reserve(before.size());
-    for (const QString &id : ids)
-        after.append(index(rowOf.value(id, 0)));
-    changePersistentIndexList(before, after);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-}
-
 void ConversationListModel::replace(QList<Conversation> list) {
     const int oldCount = count();
     const int oldUnread = m_totalUnread;

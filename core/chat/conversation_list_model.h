@@ -54,8 +54,6 @@ public:
     static qint64 recency(const Conversation &c);
     // Moves one row to another place (`to` is the row's index afterwards).
     void move(int from, int to);
-    // Reorders the whole list at once (same rows, new order): a layout change, not a reset.
-    void reorder(QList<Conversation> sameRowsNewOrder);
 
 signals:
     void countChanged();

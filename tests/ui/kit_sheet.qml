@@ -46,10 +46,10 @@ Window {
                 Flow {
                     width: parent.width
                     spacing: 6
-                    FBadge { label: "Confirmed"; accent: "#047857"; icon: "check_circle" }
-                    FBadge { label: "Awaiting proof"; accent: "#B45309"; icon: "schedule" }
-                    FBadge { label: "VIP"; accent: "#2563EB" }
-                    FBadge { label: "Cancelled"; accent: "#B91C1C" }
+                    StatusBadge { objectName: "pill"; theme: kit; label: "Confirmed"; accent: "#047857"; icon: "check_circle" }
+                    StatusBadge { theme: kit; label: "Awaiting proof"; accent: "#B45309"; icon: "schedule" }
+                    StatusBadge { theme: kit; label: "VIP"; accent: "#2563EB" }
+                    StatusBadge { theme: kit; label: "Cancelled"; accent: "#B91C1C" }
                 }
                 Panel {
                     objectName: "panel"
@@ -78,11 +78,11 @@ Window {
                     RowLayout {
                         width: parent.width
                         spacing: 12
-                        FAvatar { theme: kit; initials: "SA"; size: 42 }
+                        Avatar { theme: kit; name: "Salim Al Harthy"; size: 42 }
                         Column {
                             Layout.fillWidth: true
                             TypeText { theme: kit; textStyle: kit.section; text: "Salim Al Harthy" }
-                            TypeText { theme: kit; textStyle: kit.secondary; text: "List row with FAvatar" }
+                            TypeText { theme: kit; textStyle: kit.secondary; text: "List row with an avatar" }
                         }
                     }
                 }
@@ -99,7 +99,8 @@ Window {
             Column {
                 width: Math.min(380, sheet.width)
                 spacing: 10
-                FHeader {
+                PageHeader {
+                    objectName: "actionHeader"
                     width: parent.width
                     theme: kit
                     title: "People"
@@ -108,22 +109,24 @@ Window {
                     actionTooltip: "Add a contact"
                     action: function() {}
                 }
-                FCard {
+                Panel {
+                    objectName: "raisedPanel"
                     width: parent.width
                     theme: kit
+                    raised: true
                     Row {
                         spacing: 12
-                        FAvatar { theme: kit; initials: "MK"; size: 42 }
+                        Avatar { theme: kit; name: "Maryam Al Kindi"; initials: "MK"; wash: true; size: 42 }
                         Column {
                             anchors.verticalCenter: parent.verticalCenter
                             Text { text: "Maryam Al Kindi"; color: kit.ink; font.pixelSize: 15; font.weight: Font.Bold }
-                            Text { text: "FCard with the card lift"; color: kit.inkSoft; font.pixelSize: 13 }
+                            Text { text: "Raised panel with the card lift"; color: kit.inkSoft; font.pixelSize: 13 }
                         }
                     }
                 }
                 SkeletonRow { objectName: "skeletonRow"; width: parent.width; theme: kit }
                 Skeleton { objectName: "skeleton"; theme: kit; blockHeight: 14 }
-                FSkeleton { objectName: "fskeleton"; width: parent.width; theme: kit; blockHeight: 72 }
+                Skeleton { objectName: "cardSkeleton"; theme: kit; blockHeight: 72; radius: 20 }
                 Row {
                     spacing: 16
                     PalvioMark { objectName: "mark"; size: 74 }
@@ -152,8 +155,9 @@ Window {
                     title: "Nothing matches"
                     actionLabel: "Try again"
                 }
-                FEmpty {
-                    objectName: "fempty"
+                EmptyState {
+                    objectName: "raisedEmpty"
+                    raised: true
                     width: parent.width
                     theme: kit
                     iconName: "event_busy"

@@ -161,6 +161,14 @@ private slots:
                          qAbs(seen.blue() - over(expected.blue(), page.blue())) <= 2,
                      qPrintable(tone + " " + seen.name()));
         }
+        // An accent badge is a pill; a raised panel is a card with the larger radius.
+        QQuickItem *pill = m_host->find("pill");
+        QCOMPARE(pill->property("radius").toReal(), pill->height() / 2);
+        QCOMPARE(m_host->find("raisedPanel")
+                     ->findChild<QQuickItem *>("panelBox")
+                     ->property("radius")
+                     .toReal(),
+                 20.0);
         // Brand images decode at their displayed size.
         QQuickItem *mark = m_host->find("mark");
         QCOMPARE(mark->property("sourceSize").toSize().width(), 74);
@@ -182,8 +190,8 @@ private slots:
         QVERIFY(message("emptyFull"));
         QVERIFY(!button("emptyBare"));  // a label but no action
         QVERIFY(!message("emptyBare")); // no message: icon and title only
-        QVERIFY(!button("fempty"));
-        QVERIFY(message("fempty")); // always shows its message
+        QVERIFY(!button("raisedEmpty"));
+        QVERIFY(message("raisedEmpty"));
     }
 
     void placeholdersAndMotion_data() {
@@ -198,19 +206,18 @@ private slots:
         QVERIFY(skeleton);
         // Without a width it fills the row.
         QCOMPARE(skeleton->width(), skeleton->parentItem()->width());
-        auto *card = m_host->find("fskeleton")->findChild<ShimmerBlock *>();
+        auto *card = qobject_cast<ShimmerBlock *>(m_host->find("cardSkeleton"));
         QVERIFY(card);
         QTest::qWait(200);
-        // The card placeholder sweeps whatever the setting; the plain one keeps still on request.
-        QVERIFY(card->shimmering());
-        const qreal cardPhase = card->phase();
-        QTRY_VERIFY(card->phase() != cardPhase);
-        QCOMPARE(skeleton->shimmering(), !still);
-        if (still) {
-            QCOMPARE(skeleton->phase(), 0.0);
-        } else {
-            const qreal phase = skeleton->phase();
-            QTRY_VERIFY(skeleton->phase() != phase);
+        // Every placeholder sweeps, and keeps still when the desktop asks for it.
+        for (ShimmerBlock *block : {skeleton, card}) {
+            QCOMPARE(block->shimmering(), !still);
+            if (still) {
+                QCOMPARE(block->phase(), 0.0);
+            } else {
+                const qreal phase = block->phase();
+                QTRY_VERIFY(block->phase() != phase);
+            }
         }
 
         // A panel's selection colours change at once with reduced motion, over 140 ms otherwise.

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui/palvio_app_export.h"
-
 #include <QColor>
 #include <QPainterPath>
 #include <QQuickPaintedItem>
@@ -10,7 +8,7 @@ namespace palvio {
 
 // The sign-in screen's backdrop: a soft vertical gradient, a faint grid of brand-blue dots and a
 // light wave along the top edge, in a light and a dark variant.
-class PALVIO_APP_EXPORT AuthBackdropArt : public QQuickPaintedItem {
+class AuthBackdropArt : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool dark READ dark WRITE setDark NOTIFY changed)
@@ -29,7 +27,7 @@ private:
 };
 
 // The Apple mark for the provider button, drawn as a path so that no font or image is needed.
-class PALVIO_APP_EXPORT AppleMark : public QQuickPaintedItem {
+class AppleMark : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)

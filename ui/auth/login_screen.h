@@ -2,8 +2,6 @@
 
 #include "core/api/api_client.h"
 #include "core/platform/apple_sign_in.h"
-#include "ui/palvio_app_export.h"
-
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -17,7 +15,7 @@ namespace palvio {
 // numbers, by e-mail otherwise) or Sign in with Apple. The view lays out these properties and
 // forwards input; every rule and every text shown lives here. Once the client holds the new
 // credentials the screen emits signedIn(), which the root answers by starting the session.
-class PALVIO_APP_EXPORT LoginScreen : public QObject {
+class LoginScreen : public QObject {
     Q_OBJECT
     QML_ELEMENT
     // Handed in by the view.

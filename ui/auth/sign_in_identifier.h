@@ -1,14 +1,12 @@
 #pragma once
 
-#include "ui/palvio_app_export.h"
-
 #include <QString>
 
 namespace palvio {
 
 // The rules for what a staff member types as "Email or phone number". Phone numbers are sent in
 // international form with Oman (+968) as the home country.
-struct PALVIO_APP_EXPORT SignInIdentifier {
+struct SignInIdentifier {
     // Begins with "+", or is six or more characters that are each a digit, white space, a
     // parenthesis or a hyphen.
     static bool looksLikePhone(const QString &text);

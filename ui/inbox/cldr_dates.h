@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui/palvio_app_export.h"
-
 #include <QDateTime>
 #include <QString>
 
@@ -9,7 +7,7 @@ namespace palvio {
 
 // Dates as the app shows them: US English, by CLDR skeleton ("jm", "E", "MMMd") or by a fixed
 // pattern ("d MMM"), in local time.
-class PALVIO_APP_EXPORT CldrDates {
+class CldrDates {
 public:
     static QString skeleton(const QDateTime &when, const QString &skeleton);
     static QString pattern(const QDateTime &when, const QString &pattern);

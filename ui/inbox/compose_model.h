@@ -2,7 +2,6 @@
 
 #include "core/api/api_client.h"
 #include "core/session/session.h"
-#include "ui/palvio_app_export.h"
 #include "ui/people/subscriber_list_model.h"
 
 #include <QCoroTask>
@@ -18,7 +17,7 @@ class ChatStore;
 
 // The "New message" sheet: the contacts, filtered by name or number, each with its existing
 // chat or marked "Template only". Picking one opens its chat, or says why it cannot.
-class PALVIO_APP_EXPORT ComposeModel : public QObject {
+class ComposeModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     // Handed in by the view: the chat engine and the client come from it.

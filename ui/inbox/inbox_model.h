@@ -4,8 +4,6 @@
 #include "core/records/search_hit.h"
 #include "core/session/session.h"
 #include "ui/inbox/visible_conversations.h"
-#include "ui/palvio_app_export.h"
-
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -22,7 +20,7 @@ class ChatStore;
 // The inbox screen: filter, query and sort over the chat engine's conversations, the server
 // search for message text (after a pause in typing), the header's greeting and counts, and the
 // texts of the empty states. The view binds to these and forwards input.
-class PALVIO_APP_EXPORT InboxModel : public QObject {
+class InboxModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     // Handed in by the view: the chat engine and the client come from it.

@@ -1,8 +1,6 @@
 #pragma once
 
 #include "core/records/conversation.h"
-#include "ui/palvio_app_export.h"
-
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -18,45 +16,45 @@ namespace inbox {
 enum class Filter { all, unread, mine };
 enum class Sort { recent, waiting };
 
-PALVIO_APP_EXPORT Filter filterFrom(const QString &key);
-PALVIO_APP_EXPORT QString filterKey(Filter filter);
-PALVIO_APP_EXPORT Sort sortFrom(const QString &key);
-PALVIO_APP_EXPORT QString sortKey(Sort sort);
+Filter filterFrom(const QString &key);
+QString filterKey(Filter filter);
+Sort sortFrom(const QString &key);
+QString sortKey(Sort sort);
 
 // The filter part: "unread" keeps conversations with unread messages, "mine" those the bot
 // does not handle.
-PALVIO_APP_EXPORT bool passesFilter(const Conversation &c, Filter filter);
+bool passesFilter(const Conversation &c, Filter filter);
 // The query part, with the query already lower-cased (not trimmed): found in the lower-cased
 // name, the phone as stored, or the lower-cased last message. `nameLower` and `textLower` are
 // the conversation's own, lower-cased ahead so a keystroke does not redo them.
-PALVIO_APP_EXPORT bool matchesQuery(const QString &queryLower, const QString &nameLower,
+bool matchesQuery(const QString &queryLower, const QString &nameLower,
                                     const QString &phone, const QString &textLower);
-PALVIO_APP_EXPORT bool matchesQuery(const Conversation &c, const QString &query);
+bool matchesQuery(const Conversation &c, const QString &query);
 
 // Waiting order: unread before read; among unread the longest waiting first, among read the
 // newest first; a conversation without a last message time ranks level with any other.
-PALVIO_APP_EXPORT bool waitsLonger(const Conversation &a, const Conversation &b);
+bool waitsLonger(const Conversation &a, const Conversation &b);
 // The same on the two things the order reads, for callers that keep them aside.
-PALVIO_APP_EXPORT bool waitsLonger(bool aUnread, const std::optional<QDateTime> &aAt, bool bUnread,
+bool waitsLonger(bool aUnread, const std::optional<QDateTime> &aAt, bool bUnread,
                                    const std::optional<QDateTime> &bAt);
 
 // The tile's time: "" when absent, the time of day when it was today, the weekday within the
 // last 6 whole days, else the day and month.
-PALVIO_APP_EXPORT QString stamp(const std::optional<QDateTime> &at, const QDateTime &now);
+QString stamp(const std::optional<QDateTime> &at, const QDateTime &now);
 // The unread bubble: the count, "99+" from 100.
-PALVIO_APP_EXPORT QString countText(int unread);
+QString countText(int unread);
 // By the local hour: morning before 12, afternoon up to 16, evening from 17.
-PALVIO_APP_EXPORT QString greeting(int hour);
+QString greeting(int hour);
 // The first word of a trimmed name; "" when none.
-PALVIO_APP_EXPORT QString firstWord(const QString &name);
+QString firstWord(const QString &name);
 // The greeting line: greeting + ", " + first name, or the greeting alone.
-PALVIO_APP_EXPORT QString greetingLine(int hour, const QString &staffName);
+QString greetingLine(int hour, const QString &staffName);
 
 // The first conversation whose customer phone has exactly the contact phone's digits; none
 // when the contact's phone has no digits or no conversation matches.
-PALVIO_APP_EXPORT std::optional<Conversation> threadFor(const QString &phone,
+std::optional<Conversation> threadFor(const QString &phone,
                                                         const QList<Conversation> &conversations);
-PALVIO_APP_EXPORT QString digitsOf(const QString &text);
+QString digitsOf(const QString &text);
 
 } // namespace inbox
 } // namespace palvio

@@ -1,8 +1,6 @@
 #pragma once
 
 #include "ui/inbox/inbox_rules.h"
-#include "ui/palvio_app_export.h"
-
 #include <QAbstractListModel>
 #include <QDateTime>
 #include <QPointer>
@@ -22,7 +20,7 @@ class ConversationListModel;
 // against the filter and the query, and its place among the shown rows is found by binary
 // search (the shown rows are kept sorted by the display order, ties broken by the engine's
 // order, which is what a stable sort gives).
-class PALVIO_APP_EXPORT VisibleConversations : public QAbstractListModel {
+class VisibleConversations : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 

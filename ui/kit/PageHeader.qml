@@ -2,38 +2,55 @@ import QtQuick
 import QtQuick.Layouts
 import Palvio
 
-// A page's title and subtitle, left-aligned.
+// A page's title and subtitle, left-aligned, with an optional icon button at the right when both
+// its icon and its action are given.
 Item {
     id: header
     required property PalvioTheme theme
     property string title
     property string subtitle
+    property string actionIcon
+    property string actionTooltip
+    property var action: null
 
-    implicitWidth: column.implicitWidth + 32
-    implicitHeight: column.implicitHeight + 16 + 12
+    implicitWidth: row.implicitWidth + 32
+    implicitHeight: row.implicitHeight + 16 + 12
 
-    ColumnLayout {
-        id: column
+    RowLayout {
+        id: row
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.leftMargin: 16
         anchors.rightMargin: 16
         anchors.topMargin: 16
-        spacing: 2
-        TypeText {
-            theme: header.theme
+        spacing: 8
+        ColumnLayout {
             Layout.fillWidth: true
-            textStyle: header.theme.pageTitle
-            text: header.title
-            Accessible.role: Accessible.Heading
+            spacing: 2
+            TypeText {
+                theme: header.theme
+                Layout.fillWidth: true
+                textStyle: header.theme.pageTitle
+                text: header.title
+                Accessible.role: Accessible.Heading
+            }
+            TypeText {
+                theme: header.theme
+                Layout.fillWidth: true
+                visible: header.subtitle.length > 0
+                textStyle: header.theme.secondary
+                text: header.subtitle
+            }
         }
-        TypeText {
+        IconAction {
+            objectName: "headerAction"
+            Layout.alignment: Qt.AlignTop
+            visible: header.actionIcon.length > 0 && typeof header.action === "function"
             theme: header.theme
-            Layout.fillWidth: true
-            visible: header.subtitle.length > 0
-            textStyle: header.theme.secondary
-            text: header.subtitle
+            iconName: header.actionIcon
+            tooltip: header.actionTooltip
+            onClicked: header.action()
         }
     }
 }

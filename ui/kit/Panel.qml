@@ -1,9 +1,10 @@
 import QtQuick
 import Palvio
 
-// The plain family's box: radius 14, a 1-wide border, the content clipped to it. Selected, it
-// takes a pale brand fill and a primary border; the change animates over 140 ms (still when
-// motion is reduced). Tappable with a ripple when `action` is given.
+// The kit's box: radius 14, a 1-wide border, the content clipped to it. Selected, it takes a pale
+// brand fill and a primary border; the change animates over 140 ms. Raised, it is a card instead:
+// radius 20 over the card lift shadow, no border, its colour changing over 120 ms. Every change
+// is at once when motion is reduced. Tappable with a ripple when `action` is given.
 Item {
     id: panel
     required property PalvioTheme theme
@@ -11,6 +12,7 @@ Item {
     property real padding: 16
     property real margin: 0
     property bool selected: false
+    property bool raised: false
     property var action: null
     property string accessibleName
     readonly property bool tappable: typeof action === "function"
@@ -21,20 +23,28 @@ Item {
     Accessible.name: accessibleName
     Accessible.onPressAction: if (tappable) action()
 
+    Item {
+        anchors.fill: parent
+        anchors.margins: panel.margin
+        visible: panel.raised
+        KitShadow { shadow: panel.theme.lift; shapeRadius: box.radius }
+    }
     Rectangle {
         id: box
         objectName: "panelBox"
         anchors.fill: parent
         anchors.margins: panel.margin
-        radius: 14
+        radius: panel.raised ? 20 : 14
         clip: true
-        border.width: 1
+        border.width: panel.raised ? 0 : 1
         color: panel.selected
                ? (panel.theme.dark ? panel.theme.alpha("#EFF4FF", 0.08) : "#EFF4FF")
                : panel.theme.surface
         border.color: panel.selected ? panel.theme.alpha(panel.theme.primary, 0.4)
                                      : panel.theme.outlineVariant
-        Behavior on color { ColorAnimation { duration: panel.theme.stateMotion } }
+        Behavior on color {
+            ColorAnimation { duration: panel.raised ? panel.theme.cardMotion : panel.theme.stateMotion }
+        }
         Behavior on border.color { ColorAnimation { duration: panel.theme.stateMotion } }
 
         TapRipple {

@@ -1,8 +1,6 @@
 #pragma once
 
 #include "ui/kit/tone.h"
-#include "ui/palvio_app_export.h"
-
 #include <QColor>
 #include <QObject>
 #include <QTimer>
@@ -14,7 +12,7 @@ namespace palvio {
 
 // The transient notice at the bottom of the window. There is only ever one: a new notice
 // replaces the one on screen at once and gets its own full time; notices never queue.
-class PALVIO_APP_EXPORT Notices : public QObject {
+class Notices : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the theme")

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui/palvio_app_export.h"
-
 #include <QColor>
 #include <QObject>
 #include <QQmlParserStatus>
@@ -15,7 +13,7 @@ namespace palvio {
 class Notices;
 
 // One step of the type scale: size, weight, letter spacing, line height (a factor) and colour.
-struct PALVIO_APP_EXPORT TypeStyle {
+struct TypeStyle {
     Q_GADGET
     QML_VALUE_TYPE(typeStyle)
     Q_PROPERTY(qreal size MEMBER size)
@@ -32,7 +30,7 @@ public:
 };
 
 // One soft shadow: offset, blur and colour.
-struct PALVIO_APP_EXPORT ShadowStyle {
+struct ShadowStyle {
     Q_GADGET
     QML_VALUE_TYPE(shadowStyle)
     Q_PROPERTY(qreal dx MEMBER dx)
@@ -50,7 +48,7 @@ public:
 // scale, motion (which keeps still when the desktop asks), shadows, and the notice of the
 // window. Screens get it handed in as `theme`. A change between light and dark blends every
 // colour over 200 ms (at once when motion is reduced).
-class PALVIO_APP_EXPORT PalvioTheme : public QObject, public QQmlParserStatus {
+class PalvioTheme : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
@@ -98,9 +96,8 @@ class PALVIO_APP_EXPORT PalvioTheme : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int stateMotion READ stateMotion NOTIFY stillnessChanged)
     Q_PROPERTY(int headerMotion READ headerMotion NOTIFY stillnessChanged)
     Q_PROPERTY(int cardMotion READ cardMotion NOTIFY stillnessChanged)
-    // One sweep of a Skeleton and of an FSkeleton shimmer.
+    // One sweep of a Skeleton's shimmer.
     Q_PROPERTY(int shimmerPeriod READ shimmerPeriod CONSTANT)
-    Q_PROPERTY(int cardShimmerPeriod READ cardShimmerPeriod CONSTANT)
 
 public:
     static constexpr int stateDuration = 140;
@@ -147,7 +144,6 @@ public:
     int headerMotion() const { return motion(headerDuration); }
     int cardMotion() const { return motion(cardDuration); }
     int shimmerPeriod() const { return 1100; }
-    int cardShimmerPeriod() const { return 1200; }
 
     // Shows a notice at the bottom of the window, replacing any on screen.
     Q_INVOKABLE void notify(const QString &message,

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui/palvio_app_export.h"
-
 #include <QColor>
 #include <QQuickPaintedItem>
 
@@ -9,7 +7,7 @@ namespace palvio {
 
 // A radial gradient from `innerColor` at the centre to `outerColor` at `radius`. Filling, it
 // covers the whole item (beyond the radius with the outer colour); otherwise only the circle.
-class PALVIO_APP_EXPORT RadialGlow : public QQuickPaintedItem {
+class RadialGlow : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(qreal centerX READ centerX WRITE setCenterX NOTIFY changed)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui/palvio_app_export.h"
-
 #include <QColor>
 #include <QQuickPaintedItem>
 
@@ -11,7 +9,7 @@ namespace palvio {
 // with a horizontal gradient edge, centre, edge whose start lies at x = -1 - 2v and end at
 // x = 1 - 2v, in coordinates running from -1 at the left edge to +1 at the right; so a band of the
 // centre colour sweeps across once per period. Not shimmering, it is a flat fill.
-class PALVIO_APP_EXPORT ShimmerBlock : public QQuickPaintedItem {
+class ShimmerBlock : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui/palvio_app_export.h"
-
 #include <QColor>
 #include <QImage>
 #include <QQuickPaintedItem>
@@ -11,7 +9,7 @@ namespace palvio {
 // A blurred shadow of a rounded box, painted on the CPU so that it looks the same with every
 // scene graph backend (the software renderer has no shader effects). The item covers the box
 // plus `margin` on every side, room for the blur to spread into.
-class PALVIO_APP_EXPORT SoftShadow : public QQuickPaintedItem {
+class SoftShadow : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)

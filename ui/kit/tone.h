@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui/palvio_app_export.h"
-
 #include <QColor>
 #include <QString>
 
@@ -12,7 +10,7 @@ enum class Tone { neutral, brand, success, pending, danger };
 
 // The colours and icons that belong to a tone. Views name tones as text ("success"); anything
 // unknown is neutral.
-struct PALVIO_APP_EXPORT ToneStyle {
+struct ToneStyle {
     static Tone fromName(const QString &name);
     static QString name(Tone tone);
 

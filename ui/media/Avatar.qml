@@ -1,7 +1,8 @@
 import QtQuick
 import Palvio
 
-// A round avatar: the picture when there is an address and it loads, the initials otherwise.
+// A round avatar: the picture when there is an address and it loads, the initials otherwise,
+// over a flat tint of primary or, with `wash`, a diagonal wash of it.
 // An optional badge sits over the lower right edge, 1 beyond the circle, unclipped.
 Item {
     id: avatar
@@ -9,6 +10,9 @@ Item {
     property string name
     property string url
     property real size: 40
+    // The letters shown without a picture; those of the name unless given.
+    property string initials: MediaRules.initials(name)
+    property bool wash: false
     // The service's address, for pictures given as paths on it.
     property string serviceBaseUrl
     property Component badge: null
@@ -25,13 +29,26 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: width / 2
+        visible: !avatar.wash
         color: avatar.theme.alpha(avatar.theme.primary, 0.12)
+    }
+    // A circle looks the same turned, so turning it makes its vertical gradient run from the
+    // top-left to the bottom-right.
+    Rectangle {
+        anchors.fill: parent
+        radius: width / 2
+        rotation: -45
+        visible: avatar.wash
+        gradient: Gradient {
+            GradientStop { position: 0; color: avatar.theme.alpha(avatar.theme.primary, 0.22) }
+            GradientStop { position: 1; color: avatar.theme.alpha(avatar.theme.primary, 0.12) }
+        }
     }
     Text {
         objectName: "avatarInitials"
         anchors.centerIn: parent
         visible: !avatar.showsPicture
-        text: MediaRules.initials(avatar.name)
+        text: avatar.initials
         color: avatar.theme.primary
         font.pixelSize: Math.max(1, Math.round(0.34 * avatar.size))
         font.weight: Font.Bold

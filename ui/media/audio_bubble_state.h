@@ -1,8 +1,6 @@
 #pragma once
 
 #include "core/media/audio_player.h"
-#include "ui/palvio_app_export.h"
-
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -16,7 +14,7 @@ class UrlOpener;
 
 // One voice note in a message bubble: its own player from creation until the bubble goes,
 // play and pause, the 1 - 1.5 - 2 rate cycle, seeking, and the two clock texts.
-class PALVIO_APP_EXPORT AudioBubbleState : public QObject {
+class AudioBubbleState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY changed)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui/palvio_app_export.h"
-
 #include <QByteArray>
 #include <QList>
 #include <QMutex>
@@ -21,7 +19,7 @@ class ApiClient;
 
 // What the media requests need to know of the session, readable from the threads that load
 // pictures: the service's address and the headers its requests carry.
-class PALVIO_APP_EXPORT MediaCredentials {
+class MediaCredentials {
 public:
     using Headers = QList<std::pair<QByteArray, QByteArray>>;
 
@@ -39,7 +37,7 @@ private:
 // Makes the network managers of a QML engine: every picture the app shows is fetched through
 // a disk cache that outlives the run, requests to the service carry its headers, and nothing
 // but http and https is fetched.
-class PALVIO_APP_EXPORT MediaNetworkFactory : public QQmlNetworkAccessManagerFactory {
+class MediaNetworkFactory : public QQmlNetworkAccessManagerFactory {
 public:
     // `cacheDirectory` empty: the platform's cache folder + "/media".
     explicit MediaNetworkFactory(QString cacheDirectory = {});
@@ -61,7 +59,7 @@ private:
 
 // Installs the factory on an engine (before it loads anything) and keeps it following `api`.
 // The engine does not own its factory: the returned one must outlive the engine.
-PALVIO_APP_EXPORT std::unique_ptr<MediaNetworkFactory>
+std::unique_ptr<MediaNetworkFactory>
 installMediaCache(QQmlEngine &engine, ApiClient *api, QString cacheDirectory = {});
 
 } // namespace palvio

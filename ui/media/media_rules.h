@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui/palvio_app_export.h"
-
 #include <QObject>
 #include <QString>
 
@@ -10,7 +8,7 @@
 namespace palvio {
 
 // The address and text rules of the media pieces, for views. Holds no state.
-class PALVIO_APP_EXPORT MediaRules : public QObject {
+class MediaRules : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

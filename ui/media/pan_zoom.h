@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui/palvio_app_export.h"
-
 #include <QObject>
 #include <QPointF>
 #include <QSizeF>
@@ -13,7 +11,7 @@ namespace palvio {
 // The picture viewer's pan and zoom: a picture fitted into a viewport, shown at `scale` times
 // its fitted size (1 to 4) and moved by `offset` from the centre, never further than its edges
 // allow.
-class PALVIO_APP_EXPORT PanZoom : public QObject {
+class PanZoom : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QSizeF viewport READ viewport WRITE setViewport NOTIFY changed)

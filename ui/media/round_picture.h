@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui/palvio_app_export.h"
-
 #include <QImage>
 #include <QPointer>
 #include <QQuickPaintedItem>
@@ -15,7 +13,7 @@ namespace palvio {
 // A picture cropped to cover a circle: the avatar's picture. Fetched through the engine's
 // network manager (so through the app's disk cache and its address rules) and decoded at the
 // size it is drawn. Painted, so it looks the same with every scene graph backend.
-class PALVIO_APP_EXPORT RoundPicture : public QQuickPaintedItem {
+class RoundPicture : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)

@@ -4,7 +4,7 @@ import Palvio
 
 // One contact: letter avatar, name, phone and email, up to three labels, and whether WhatsApp
 // may reach them.
-FCard {
+Panel {
     id: card
     required property string name
     required property string detail
@@ -14,6 +14,7 @@ FCard {
     required property var subscriber
     signal tapped(var subscriber)
 
+    raised: true
     margin: 4
     padding: 14
     accessibleName: name + ", " + detail + (whatsappOptIn ? ", WhatsApp" : ", No WhatsApp")
@@ -22,10 +23,12 @@ FCard {
     RowLayout {
         width: card.width - 2 * card.padding - 2 * card.margin
         spacing: 12
-        FAvatar {
+        Avatar {
             Layout.alignment: Qt.AlignTop
             theme: card.theme
+            name: card.name
             initials: card.letter
+            wash: true
             size: 42
         }
         ColumnLayout {
@@ -57,16 +60,18 @@ FCard {
                 spacing: 4
                 Repeater {
                     model: card.firstTags
-                    FBadge {
+                    StatusBadge {
                         required property string modelData
+                        theme: card.theme
                         label: modelData
                         accent: "#2563EB"
                     }
                 }
             }
         }
-        FBadge {
+        StatusBadge {
             objectName: "whatsappBadge"
+            theme: card.theme
             Layout.alignment: Qt.AlignTop
             label: card.whatsappOptIn ? "WhatsApp" : "No WhatsApp"
             icon: card.whatsappOptIn ? "check_circle" : "block"

@@ -31,7 +31,7 @@ Item {
         anchors.fill: parent
         spacing: 0
 
-        FHeader {
+        PageHeader {
             objectName: "peopleHeader"
             Layout.fillWidth: true
             theme: screen.theme
@@ -104,12 +104,17 @@ Item {
                 visible: people.loading
                 Repeater {
                     model: 6
-                    FSkeleton { width: parent.width; theme: screen.theme; blockHeight: 72 }
+                    Item {
+                        width: parent.width
+                        height: 72 + 8
+                        Skeleton { theme: screen.theme; blockHeight: 72; radius: 20 }
+                    }
                 }
             }
 
-            FEmpty {
+            EmptyState {
                 objectName: "peopleError"
+                raised: true
                 anchors.centerIn: parent
                 width: parent.width
                 visible: !people.loading && people.error.length > 0
@@ -172,8 +177,9 @@ Item {
                     Item {
                         Layout.fillWidth: true
                         Layout.fillHeight: true
-                        FEmpty {
+                        EmptyState {
                             objectName: "nobodyMatches"
+                            raised: true
                             anchors.centerIn: parent
                             width: parent.width
                             visible: people.visible.count === 0
@@ -209,8 +215,9 @@ Item {
 
                 // Labels
                 Item {
-                    FEmpty {
+                    EmptyState {
                         objectName: "noLabels"
+                        raised: true
                         anchors.centerIn: parent
                         width: parent.width
                         visible: people.labels.length === 0
@@ -229,8 +236,9 @@ Item {
                         model: people.labels
                         boundsBehavior: Flickable.DragOverBounds
                         onDragEnded: if (contentY - originY < -72) people.load()
-                        delegate: FCard {
+                        delegate: Panel {
                             id: labelCard
+                            raised: true
                             required property var modelData
                             width: ListView.view.width
                             theme: screen.theme

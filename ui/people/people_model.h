@@ -2,7 +2,6 @@
 
 #include "core/api/api_client.h"
 #include "core/session/session.h"
-#include "ui/palvio_app_export.h"
 #include "ui/people/subscriber_list_model.h"
 
 #include <QCoroTask>
@@ -17,7 +16,7 @@ namespace palvio {
 // The contacts section: every contact with a search and an optional label filter, and the
 // labels with how many contacts and conversations carry each. Loads both lists together when
 // created, on pull-to-refresh, on "Try again" and after a save in the editor.
-class PALVIO_APP_EXPORT PeopleModel : public QObject {
+class PeopleModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     // Handed in by the view: the client comes from it.

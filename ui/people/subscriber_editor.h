@@ -2,8 +2,6 @@
 
 #include "core/api/api_client.h"
 #include "core/records/subscriber.h"
-#include "ui/palvio_app_export.h"
-
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -17,7 +15,7 @@ namespace palvio {
 // The sheet that adds a contact or changes one: the fields, the labels with suggestions, the
 // validity rule and the save. It offers no delete; the service decides who may save and its
 // refusal is shown here.
-class PALVIO_APP_EXPORT SubscriberEditor : public QObject {
+class SubscriberEditor : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(palvio::ApiClient *api READ api WRITE setApi NOTIFY dependenciesChanged)

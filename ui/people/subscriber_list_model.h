@@ -1,8 +1,6 @@
 #pragma once
 
 #include "core/records/subscriber.h"
-#include "ui/palvio_app_export.h"
-
 #include <QAbstractListModel>
 #include <QHash>
 #include <functional>
@@ -11,7 +9,7 @@ namespace palvio {
 
 // A list of contacts for views, showing those a predicate keeps, in the list's order. Each
 // row also says whether the contact has a chat (and which), when a lookup is given.
-class PALVIO_APP_EXPORT SubscriberListModel : public QAbstractListModel {
+class SubscriberListModel : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 

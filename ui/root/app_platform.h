@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui/palvio_app_export.h"
-
 #include <QObject>
 #include <QPointer>
 
@@ -13,7 +11,7 @@ class AppleSignIn;
 class ReduceMotion;
 
 // The platform services the window's screens use, as the launcher handed them in.
-class PALVIO_APP_EXPORT AppPlatform : public QObject {
+class AppPlatform : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the app")

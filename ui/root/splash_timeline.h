@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui/palvio_app_export.h"
-
 #include <QEasingCurve>
 #include <QObject>
 #include <QVariantAnimation>
@@ -14,7 +12,7 @@ namespace palvio {
 // each taken from its own slice of that timeline with its own easing:
 // mark fade 0-0.45 (ease-out), mark rise 0-0.6 (ease-out cubic), word fade 0.32-0.8 (ease-out),
 // word slide 0.32-0.85 (ease-out cubic), glow 0-0.7 (ease-out).
-class PALVIO_APP_EXPORT SplashTimeline : public QObject {
+class SplashTimeline : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(qreal progress READ progress WRITE setProgress NOTIFY changed)

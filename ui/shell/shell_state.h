@@ -3,8 +3,6 @@
 #include "core/notify/notifier.h"
 #include "core/session/navigation.h"
 #include "core/session/session.h"
-#include "ui/palvio_app_export.h"
-
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -19,7 +17,7 @@ class ChatStore;
 // The frame of the signed-in app: which of the five sections is shown, the wide and narrow
 // layouts, thread mode, the details panel and the notifications banner. The view lays out what
 // these properties say and forwards input; every rule of the frame lives here.
-class PALVIO_APP_EXPORT ShellState : public QObject {
+class ShellState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     // Handed in by the view.
