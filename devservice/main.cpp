@@ -140,11 +140,10 @@ int run(Options options) {
     // slowest setting when the client accepts it (Qt always does), which takes seconds for a
     // large list and gains nothing over loopback. The request object is the server's own,
     // not a constant, so dropping the header here is sound.
-    server.set_pre_routing_handler(
-        [](const httplib::Request &request, httplib::Response &) {
-            const_cast<httplib::Request &>(request).headers.erase("Accept-Encoding");
-            return httplib::Server::HandlerResponse::Unhandled;
-        });
+    server.set_pre_routing_handler([](const httplib::Request &request, httplib::Response &) {
+        const_cast<httplib::Request &>(request).headers.erase("Accept-Encoding");
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     static constexpr const char *kAnyPath = ".*";
     server.Get(kAnyPath, handler);
     server.Post(kAnyPath, handler);

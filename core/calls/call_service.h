@@ -57,9 +57,8 @@ public:
     // Why the last call ended early, when it did ("The caller gave up", ...); for a notice.
     QString lastReason() const { return m_lastReason; }
 
-    void incoming(const QString &callId, const QString &conversationId,
-                  const QString &customerName, const std::optional<QString> &from,
-                  const QString &offer);
+    void incoming(const QString &callId, const QString &conversationId, const QString &customerName,
+                  const std::optional<QString> &from, const QString &offer);
     QCoro::Task<> answer();
     QCoro::Task<> decline();
     QCoro::Task<> hangUp(QString reason = {});

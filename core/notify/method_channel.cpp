@@ -4,20 +4,16 @@ namespace palvio {
 
 MethodChannel::MethodChannel(QString name, QObject *parent)
     : QObject(parent)
-    , m_name(std::move(name))
-{
-}
+    , m_name(std::move(name)) {}
 
 MethodChannel::~MethodChannel() = default;
 
-void MethodChannel::join(MethodChannel &a, MethodChannel &b)
-{
+void MethodChannel::join(MethodChannel &a, MethodChannel &b) {
     a.m_peer = &b;
     b.m_peer = &a;
 }
 
-QCoro::Task<ChannelReply> MethodChannel::invoke(QString method, QVariant argument)
-{
+QCoro::Task<ChannelReply> MethodChannel::invoke(QString method, QVariant argument) {
     QPointer<MethodChannel> peer = m_peer;
     if (!peer || !peer->m_handler)
         throw ChannelMissing("no handler for " + m_name.toStdString());

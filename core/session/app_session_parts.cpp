@@ -12,39 +12,31 @@ AppSessionParts::AppSessionParts(Notifier &notifier, MethodChannel &channel,
                                  QString databaseDirectory)
     : m_notifier(notifier)
     , m_channel(channel)
-    , m_databaseDirectory(std::move(databaseDirectory))
-{
-}
+    , m_databaseDirectory(std::move(databaseDirectory)) {}
 
-QCoro::Task<std::shared_ptr<LocalStore>> AppSessionParts::openStore(QString staffId)
-{
+QCoro::Task<std::shared_ptr<LocalStore>> AppSessionParts::openStore(QString staffId) {
     std::shared_ptr<LocalStore> store = co_await LocalStore::open(staffId, m_databaseDirectory);
     co_return store;
 }
 
-std::unique_ptr<SessionCalls> AppSessionParts::createCalls(ApiClient &api)
-{
+std::unique_ptr<SessionCalls> AppSessionParts::createCalls(ApiClient &api) {
     // No call media on this build yet: answering fails cleanly and the call is reset.
     return std::make_unique<CallService>(api, nullptr);
 }
 
-std::unique_ptr<SessionChat> AppSessionParts::createChat(ApiClient &api, SessionCalls *calls)
-{
+std::unique_ptr<SessionChat> AppSessionParts::createChat(ApiClient &api, SessionCalls *calls) {
     return std::make_unique<ChatStore>(api, qobject_cast<CallService *>(calls), &m_notifier);
 }
 
-std::unique_ptr<SessionPush> AppSessionParts::createPush(ApiClient &api, SessionCalls *calls)
-{
+std::unique_ptr<SessionPush> AppSessionParts::createPush(ApiClient &api, SessionCalls *calls) {
     auto push = std::make_unique<Push>(api, qobject_cast<CallService *>(calls), m_channel);
     if (m_openConversation) {
-        QObject::connect(push.get(), &Push::conversationRequested, push.get(),
-                         m_openConversation);
+        QObject::connect(push.get(), &Push::conversationRequested, push.get(), m_openConversation);
     }
     return push;
 }
 
-void AppSessionParts::requestNotificationPermission()
-{
+void AppSessionParts::requestNotificationPermission() {
     // Its answer only changes `enabled`; nothing waits for it.
     QCoro::connect(m_notifier.requestPermission(), &m_notifier, [] {});
 }

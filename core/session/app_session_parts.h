@@ -19,8 +19,7 @@ public:
 
     // What the app does when the user opens a notification of a conversation; each session's
     // push registration hands the id over.
-    void setConversationOpener(std::function<void(const QString &)> open)
-    {
+    void setConversationOpener(std::function<void(const QString &)> open) {
         m_openConversation = std::move(open);
     }
 

@@ -29,8 +29,7 @@ public:
     bool muted = false;
     std::optional<bool> speaker;
 
-    QCoro::Task<QString> answer(QString offer) override
-    {
+    QCoro::Task<QString> answer(QString offer) override {
         ++answers;
         if (answerDelay.count() > 0)
             co_await QCoro::sleepFor(answerDelay);
@@ -38,14 +37,12 @@ public:
             throw std::runtime_error("no microphone");
         co_return QStringLiteral("v=0 answer-to ") + offer;
     }
-    QCoro::Task<> teardown() override
-    {
+    QCoro::Task<> teardown() override {
         ++teardowns;
         co_return;
     }
     void setMuted(bool m) override { muted = m; }
-    QCoro::Task<> setSpeaker(bool s) override
-    {
+    QCoro::Task<> setSpeaker(bool s) override {
         speaker = s;
         co_return;
     }
@@ -64,30 +61,21 @@ class CallServiceTest : public QObject {
     std::unique_ptr<ScriptedMedia> m_media;
     std::unique_ptr<CallService> m_calls;
 
-    QJsonArray posted(const QString &callId)
-    {
-        return m_service.requests("/api/calls/" + callId);
-    }
-    QString actionOf(const QJsonValue &request)
-    {
+    QJsonArray posted(const QString &callId) { return m_service.requests("/api/calls/" + callId); }
+    QString actionOf(const QJsonValue &request) {
         return QJsonDocument::fromJson(request.toObject().value("body").toString().toUtf8())
             .object()
             .value("action")
             .toString();
     }
-    void ring(const QString &callId = "call-1")
-    {
+    void ring(const QString &callId = "call-1") {
         m_calls->incoming(callId, "conv-1", "Mary", QString("+96890001111"), "v=0 offer");
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY2(m_service.start(), qPrintable(m_service.error()));
-    }
+    void initTestCase() { QVERIFY2(m_service.start(), qPrintable(m_service.error())); }
 
-    void init()
-    {
+    void init() {
         m_service.reset();
         m_api = std::make_unique<ApiClient>(m_service.baseUrl(), m_prefs, m_secrets);
         QCOMPARE(settleVoid(m_api->signIn("agent@palvio.test", DevService::password)).kind,
@@ -96,15 +84,13 @@ private slots:
         m_calls = std::make_unique<CallService>(*m_api, m_media.get(), CallTimings{300ms});
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         m_calls.reset();
         m_media.reset();
         m_api.reset();
     }
 
-    void answerConnects()
-    {
+    void answerConnects() {
         m_service.fail("/api/calls/call-1", 200, 1, "{}");
         ring();
         QCOMPARE(m_calls->state(), State::ringing);
@@ -129,16 +115,14 @@ private slots:
         QCOMPARE(m_media->teardowns, 1);
     }
 
-    void aSecondOfferIsIgnored()
-    {
+    void aSecondOfferIsIgnored() {
         ring("call-1");
         m_calls->incoming("call-2", "conv-2", "Ali", std::nullopt, "v=0 other");
         QCOMPARE(*m_calls->callId(), QString("call-1"));
         QCOMPARE(m_calls->state(), State::ringing);
     }
 
-    void ringingGivesUp()
-    {
+    void ringingGivesUp() {
         ring();
         QTRY_COMPARE_WITH_TIMEOUT(m_calls->state(), State::idle, 3000);
         QCOMPARE(m_calls->lastReason(), QString("The caller gave up"));
@@ -146,19 +130,17 @@ private slots:
         QVERIFY(!m_calls->callId());
     }
 
-    void refusedAnswerReturnsToIdle_data()
-    {
+    void refusedAnswerReturnsToIdle_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("refused with error") << 409 << QByteArray("{\"error\":\"Call is over\"}")
-                                            << "Call is over";
-        QTest::newRow("refused without") << 500 << QByteArray("oops")
-                                         << "That call could not be answered";
+        QTest::newRow("refused with error")
+            << 409 << QByteArray("{\"error\":\"Call is over\"}") << "Call is over";
+        QTest::newRow("refused without")
+            << 500 << QByteArray("oops") << "That call could not be answered";
         QTest::newRow("media fails") << 0 << QByteArray() << "That call could not be connected";
     }
-    void refusedAnswerReturnsToIdle()
-    {
+    void refusedAnswerReturnsToIdle() {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, reason);
@@ -176,8 +158,7 @@ private slots:
             QCOMPARE(actionOf(r), QString("answer"));
     }
 
-    void declineWhileConnectingStopsTheAnswer()
-    {
+    void declineWhileConnectingStopsTheAnswer() {
         m_media->answerDelay = 300ms;
         m_service.fail("/api/calls/call-1", 200, 2, "{}");
         ring();
@@ -197,8 +178,7 @@ private slots:
         QCOMPARE(actionOf(sent[0]), QString("reject"));
     }
 
-    void declineWhileRinging()
-    {
+    void declineWhileRinging() {
         ring();
         // A failing reject still ends the call here.
         m_service.fail("/api/calls/call-1", 500, 1);
@@ -207,8 +187,7 @@ private slots:
         QCOMPARE(actionOf(posted("call-1").last()), QString("reject"));
     }
 
-    void droppedConnectionHangsUp()
-    {
+    void droppedConnectionHangsUp() {
         m_service.fail("/api/calls/call-1", 200, 2, "{}");
         ring();
         settleVoid(m_calls->answer());
@@ -219,8 +198,7 @@ private slots:
         QCOMPARE(actionOf(posted("call-1").last()), QString("terminate"));
     }
 
-    void muteAndSpeaker()
-    {
+    void muteAndSpeaker() {
         m_service.fail("/api/calls/call-1", 200, 2, "{}");
         ring();
         settleVoid(m_calls->answer());
@@ -234,7 +212,7 @@ private slots:
         QTRY_COMPARE(m_media->speaker, std::optional<bool>(false));
         m_calls->toggleMute();
         settleVoid(m_calls->hangUp());
-        QVERIFY(!m_calls->muted()); // reset unmutes
+        QVERIFY(!m_calls->muted());   // reset unmutes
         QVERIFY(!m_calls->speaker()); // the speaker choice stays for the next call
         m_service.fail("/api/calls/call-2", 200, 1, "{}");
         ring("call-2");
@@ -242,8 +220,7 @@ private slots:
         QCOMPARE(m_media->speaker, std::optional<bool>(false));
     }
 
-    void withoutMedia()
-    {
+    void withoutMedia() {
         CallService calls(*m_api, nullptr, CallTimings{300ms});
         calls.incoming("call-9", "c", "X", std::nullopt, "offer");
         settleVoid(calls.answer());

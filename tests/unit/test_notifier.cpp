@@ -16,8 +16,7 @@ class NotifierTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void permission_data()
-    {
+    void permission_data() {
         QTest::addColumn<int>("kind"); // ChannelReply::Kind
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<bool>("enabled");
@@ -27,11 +26,10 @@ private slots:
         QTest::newRow("false") << int(ChannelReply::Kind::value) << QVariant(false) << false;
         QTest::newRow("true") << int(ChannelReply::Kind::value) << QVariant(true) << true;
         QTest::newRow("error") << int(ChannelReply::Kind::error) << QVariant() << false;
-        QTest::newRow("not implemented") << int(ChannelReply::Kind::notImplemented) << QVariant()
-                                         << false;
+        QTest::newRow("not implemented")
+            << int(ChannelReply::Kind::notImplemented) << QVariant() << false;
     }
-    void permission()
-    {
+    void permission() {
         QFETCH(int, kind);
         QFETCH(QVariant, value);
         QFETCH(bool, enabled);
@@ -51,8 +49,7 @@ private slots:
         QCOMPARE(changed.size(), enabled ? 1 : 0);
     }
 
-    void withoutALauncherSide()
-    {
+    void withoutALauncherSide() {
         MethodChannel app(Notifier::channelName);
         Notifier notifier(app);
         QCOMPARE(settleVoid(notifier.requestPermission()).kind, Ending::ok);
@@ -62,8 +59,7 @@ private slots:
         QCoreApplication::processEvents();
     }
 
-    void notificationsAndBadge()
-    {
+    void notificationsAndBadge() {
         MethodChannel app(Notifier::channelName), launcher(Notifier::channelName);
         MethodChannel::join(app, launcher);
         QList<std::pair<QString, QVariant>> received;
@@ -78,14 +74,13 @@ private slots:
         QTRY_COMPARE(received.size(), 3);
         QCOMPARE(received[0].first, QString("showNotification"));
         QCOMPARE(received[0].second.toMap(),
-                 QVariantMap({{"title", "Mary (+968 9000)"}, {"body", "Hello"},
-                              {"conversationId", "c1"}}));
+                 QVariantMap(
+                     {{"title", "Mary (+968 9000)"}, {"body", "Hello"}, {"conversationId", "c1"}}));
         QCOMPARE(received[1].second.toMap(), QVariantMap({{"count", 120}}));
         QCOMPARE(received[2].second.toMap(), QVariantMap({{"count", 0}}));
     }
 
-    void theLauncherMayGoFirst()
-    {
+    void theLauncherMayGoFirst() {
         MethodChannel app(Notifier::channelName);
         {
             MethodChannel launcher(Notifier::channelName);

@@ -27,8 +27,8 @@ bool passesFilter(const Conversation &c, Filter filter);
 // The query part, with the query already lower-cased (not trimmed): found in the lower-cased
 // name, the phone as stored, or the lower-cased last message. `nameLower` and `textLower` are
 // the conversation's own, lower-cased ahead so a keystroke does not redo them.
-bool matchesQuery(const QString &queryLower, const QString &nameLower,
-                                    const QString &phone, const QString &textLower);
+bool matchesQuery(const QString &queryLower, const QString &nameLower, const QString &phone,
+                  const QString &textLower);
 bool matchesQuery(const Conversation &c, const QString &query);
 
 // Waiting order: unread before read; among unread the longest waiting first, among read the
@@ -36,7 +36,7 @@ bool matchesQuery(const Conversation &c, const QString &query);
 bool waitsLonger(const Conversation &a, const Conversation &b);
 // The same on the two things the order reads, for callers that keep them aside.
 bool waitsLonger(bool aUnread, const std::optional<QDateTime> &aAt, bool bUnread,
-                                   const std::optional<QDateTime> &bAt);
+                 const std::optional<QDateTime> &bAt);
 
 // The tile's time: "" when absent, the time of day when it was today, the weekday within the
 // last 6 whole days, else the day and month.
@@ -53,7 +53,7 @@ QString greetingLine(int hour, const QString &staffName);
 // The first conversation whose customer phone has exactly the contact phone's digits; none
 // when the contact's phone has no digits or no conversation matches.
 std::optional<Conversation> threadFor(const QString &phone,
-                                                        const QList<Conversation> &conversations);
+                                      const QList<Conversation> &conversations);
 QString digitsOf(const QString &text);
 
 } // namespace inbox

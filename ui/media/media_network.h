@@ -59,7 +59,7 @@ private:
 
 // Installs the factory on an engine (before it loads anything) and keeps it following `api`.
 // The engine does not own its factory: the returned one must outlive the engine.
-std::unique_ptr<MediaNetworkFactory>
-installMediaCache(QQmlEngine &engine, ApiClient *api, QString cacheDirectory = {});
+std::unique_ptr<MediaNetworkFactory> installMediaCache(QQmlEngine &engine, ApiClient *api,
+                                                       QString cacheDirectory = {});
 
 } // namespace palvio
