@@ -6,16 +6,21 @@
 //   - the resident size with the list shown, beside a bare Qt Quick window;
 //   - a live message event and a typing pulse through the engine and every model the inbox
 //     screen binds (the visible list, the inbox header, the compose sheet, the shell), beside
-//     the engine alone.
+//     the engine alone;
+//   - how long the UI thread is held while an incremental sync and a reconnect of the live
+//     stream bring changed conversations into the list, with the same screen models attached,
+//     beside the bare cost of parsing the replies and reading the cache.
 //
 //   palvio-bench-inbox                          everything, a table on stdout
-//   palvio-bench-inbox filter|tiles|scroll|memory|live <base url>    one child
+//   palvio-bench-inbox filter|tiles|scroll|memory|live|sync <base url>    one child
 //   palvio-bench-inbox bare                     the bare window's resident size (child)
 
 #include "core/api/api_client.h"
 #include "core/chat/chat_store.h"
+#include "core/realtime/io_connection.h"
 #include "core/realtime/realtime_event.h"
 #include "core/session/session.h"
+#include "core/store/local_store.h"
 #include "support/dev_service.h"
 #include "support/memory_preferences.h"
 #include "support/memory_secret_store.h"
@@ -27,20 +32,30 @@
 #include "ui/shell/shell_state.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRandomGenerator>
+#include <QSignalBlocker>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <sqlite3.h>
 #include <sys/resource.h>
 
 using namespace palvio;
@@ -460,6 +475,358 @@ int liveChild(const QString &baseUrl) {
     return 0;
 }
 
+// Ticks every millisecond on the UI thread and keeps the longest gap between two ticks: how
+// long the thread was kept from its event loop, which is what a user feels as a stuck window.
+class Heartbeat : public QObject {
+public:
+    Heartbeat() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        connect(&m_timer, &QTimer::timeout, this, &Heartbeat::tick);
+    }
+    void start() {
+        m_longest = 0;
+        m_last = 0;
+        m_clock.start();
+        m_timer.start();
+    }
+    // Milliseconds since start().
+    double elapsed() const { return double(m_clock.nsecsElapsed()) / 1e6; }
+    // The longest stall in milliseconds: the longest gap less the millisecond the timer waits
+    // on purpose. The gap up to this call counts too.
+    double stop() {
+        tick();
+        m_timer.stop();
+        return qMax(0.0, double(m_longest) / 1e6 - 1.0);
+    }
+
+private:
+    void tick() {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longest = qMax(m_longest, now - m_last);
+        m_last = now;
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+// Customers write to these conversations (id, text), all requests in flight at once; the
+// service stores each as an inbound message, which changes the conversation's row.
+bool customersWrite(const QString &baseUrl, const QList<std::pair<QString, QString>> &messages) {
+    QNetworkAccessManager network;
+    QEventLoop loop;
+    qsizetype left = messages.size();
+    bool ok = true;
+    for (const auto &[id, text] : messages) {
+        QNetworkRequest request(QUrl(baseUrl + QStringLiteral("/control/inbound")));
+        request.setRawHeader("Content-Type", "application/json");
+        request.setRawHeader("X-Control-Token", DevService::controlToken.toUtf8());
+        QNetworkReply *reply =
+            network.post(request, QJsonDocument(QJsonObject{{"conversationId", id}, {"text", text}})
+                                      .toJson(QJsonDocument::Compact));
+        QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply] {
+            ok = ok && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+            reply->deleteLater();
+            if (--left == 0)
+                loop.quit();
+        });
+    }
+    if (left > 0)
+        loop.exec();
+    return ok;
+}
+
+// One GET with the session's token, without the client: the bytes and how long they took.
+std::pair<QByteArray, double> rawGet(const QString &url, const QString &token) {
+    QNetworkAccessManager network;
+    QNetworkRequest request{QUrl(url)};
+    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    QElapsedTimer clock;
+    clock.start();
+    QNetworkReply *reply = network.get(request);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QByteArray body = reply->readAll();
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    reply->deleteLater();
+    return {body, ms};
+}
+
+// The bare cost of reading a reply: QJsonDocument and a walk over its rows, nothing else.
+// Gives the milliseconds and the number of rows.
+std::pair<double, int> parseRaw(const QByteArray &body) {
+    QElapsedTimer clock;
+    clock.start();
+    const QJsonArray rows =
+        QJsonDocument::fromJson(body).object().value(QLatin1String("conversations")).toArray();
+    int n = 0;
+    for (const QJsonValue &row : rows)
+        n += row.toObject().contains(QLatin1String("id")) ? 1 : 0;
+    return {double(clock.nsecsElapsed()) / 1e6, n};
+}
+
+// The bare cost of reading the cached list: every row's JSON text out of SQLite, in the
+// cache's order, on a connection of its own. Gives the milliseconds and the rows read.
+std::pair<double, int> readCacheRaw(const QString &path) {
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(db);
+        return {0, 0};
+    }
+    QElapsedTimer clock;
+    clock.start();
+    sqlite3_stmt *statement = nullptr;
+    int n = 0;
+    qint64 bytes = 0;
+    if (sqlite3_prepare_v2(db, "SELECT json FROM conversations ORDER BY last_message_at DESC", -1,
+                           &statement, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            bytes += sqlite3_column_bytes(statement, 0);
+            ++n;
+        }
+    }
+    sqlite3_finalize(statement);
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    sqlite3_close(db);
+    return {bytes > 0 ? ms : 0, n};
+}
+
+QString spreadMs(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    if (values.isEmpty())
+        return QStringLiteral("none");
+    return QString::asprintf("min %.1f / median %.1f / max %.1f ms", values.first(),
+                             values.at(values.size() / 2), values.last());
+}
+
+constexpr int kSyncSamples = 7;
+
+// An incremental sync and a reconnect with the list in memory and the inbox screen's models
+// attached. Before each sample customers write to `changed` conversations picked across the
+// whole list (most of them move from far down to the top); the sample runs from the trigger
+// until the visible list shows every one of them with its new message.
+int syncChild(const QString &baseUrl) {
+    // A reconnect is logged at debug level; writing that to the terminal would fall inside the
+    // measured stretch.
+    QLoggingCategory::setFilterRules(QStringLiteral("palvio.realtime.debug=false"));
+    Scene scene(baseUrl);
+    if (settleVoid(scene.api.signIn("owner@palvio.test", DevService::password)).kind != Ending::ok)
+        return 2;
+    const QString token = scene.api.token().value_or(QString());
+    QTemporaryDir folder;
+    const QString cachePath = folder.filePath(QStringLiteral("inbox.db"));
+    std::shared_ptr<LocalStore> store =
+        settle(LocalStore::openAt(cachePath)).value.value_or(nullptr);
+    if (!store)
+        return 2;
+    scene.api.setStore(store);
+
+    ChatStore chat(scene.api, nullptr, nullptr);
+    ScreenModels models;
+    if (!models.attach(&chat, &scene.api))
+        return 4;
+    // The first load of the session: the whole list, which also fills the cache.
+    if (settleVoid(chat.loadConversations()).kind != Ending::ok ||
+        chat.conversations().size() != kConversations)
+        return 3;
+    VisibleConversations *visible = models.inbox.conversations();
+    if (visible->count() != kConversations)
+        return 3;
+
+    // The bare costs beside which the figures below are read.
+    {
+        const auto [full, fetchMs] = rawGet(baseUrl + QStringLiteral("/api/conversations"), token);
+        QList<double> parse, cache;
+        int parsedRows = 0, cachedRows = 0;
+        for (int i = 0; i < kSyncSamples; ++i) {
+            const auto [ms, rows] = parseRaw(full);
+            parse << ms;
+            parsedRows = rows;
+            const auto [readMs, read] = readCacheRaw(cachePath);
+            cache << readMs;
+            cachedRows = read;
+        }
+        std::printf("bare: the full list reply (%d rows, %.1f MiB) parsed with QJsonDocument|%s\n",
+                    parsedRows, double(full.size()) / (1024.0 * 1024.0),
+                    qPrintable(spreadMs(parse)));
+        std::printf("bare: the cached list (%d rows) read raw from SQLite|%s\n", cachedRows,
+                    qPrintable(spreadMs(cache)));
+        // The floor of the stall figures: the heartbeat on a UI thread with nothing to do.
+        QList<double> idle;
+        for (int i = 0; i < kSyncSamples; ++i) {
+            Heartbeat heartbeat;
+            heartbeat.start();
+            QEventLoop loop;
+            QTimer::singleShot(300, &loop, &QEventLoop::quit);
+            loop.exec();
+            idle << heartbeat.stop();
+        }
+        std::printf("bare: the heartbeat alone for 300 ms on an idle UI thread, longest stall|%s\n",
+                    qPrintable(spreadMs(idle)));
+    }
+
+    QRandomGenerator random(11);
+    int written = 0;
+    // Customers write to `count` conversations, none of them twice; gives what each shows now.
+    const auto change = [&](int count) {
+        QHash<QString, QString> expected;
+        QList<std::pair<QString, QString>> messages;
+        const QList<Conversation> &list = chat.conversations();
+        while (expected.size() < count) {
+            const QString id = list.at(random.bounded(int(list.size()))).id;
+            if (expected.contains(id))
+                continue;
+            const QString text = QStringLiteral("Changed while away, message %1").arg(++written);
+            expected.insert(id, text);
+            messages.append({id, text});
+        }
+        if (!customersWrite(baseUrl, messages))
+            expected.clear();
+        return expected;
+    };
+
+    // Runs one sample: `trigger` starts it, the heartbeat watches the UI thread until the
+    // visible list has shown every expected row, and the order is checked afterwards.
+    struct Sample {
+        double stall = -1, total = 0;
+    };
+    const auto measure = [&](QHash<QString, QString> pending,
+                             const std::function<void()> &trigger) -> Sample {
+        const QHash<QString, QString> expected = pending;
+        Sample sample;
+        Heartbeat heartbeat;
+        QEventLoop loop;
+        bool finishing = false;
+        const auto finish = [&] {
+            sample.total = heartbeat.elapsed();
+            sample.stall = heartbeat.stop();
+            loop.quit();
+        };
+        // Each row is looked at when the list tells it changed; once none is missing the rest
+        // of the running work is let finish before the clock stops.
+        const auto connection = QObject::connect(
+            visible, &QAbstractItemModel::dataChanged, &loop,
+            [&](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                for (int r = topLeft.row(); r <= bottomRight.row(); ++r) {
+                    const auto it = pending.constFind(visible->idAt(r));
+                    if (it != pending.constEnd() &&
+                        visible->index(r).data(VisibleConversations::PreviewRole).toString() == *it)
+                        pending.erase(it);
+                }
+                if (pending.isEmpty() && !finishing) {
+                    finishing = true;
+                    QMetaObject::invokeMethod(&loop, finish, Qt::QueuedConnection);
+                }
+            });
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        limit.start(60000);
+        heartbeat.start();
+        trigger();
+        loop.exec();
+        QObject::disconnect(connection);
+        if (sample.stall < 0) {
+            std::fprintf(stderr, "%lld changed rows never reached the visible list\n",
+                         qint64(pending.size()));
+            return Sample{};
+        }
+        // Every changed conversation now heads the list, newest first.
+        for (int r = 0; r < expected.size(); ++r) {
+            if (!expected.contains(visible->idAt(r))) {
+                std::fprintf(stderr, "row %d of the visible list is not a changed conversation\n",
+                             r);
+                return Sample{};
+            }
+        }
+        return sample;
+    };
+
+    struct Figures {
+        QList<double> stall, total, bareParse, bareFetch;
+    };
+    const auto report = [](const QString &label, const Figures &f) {
+        std::printf("%s: longest UI stall|%s\n", qPrintable(label), qPrintable(spreadMs(f.stall)));
+        std::printf("%s: until the list shows them|%s\n", qPrintable(label),
+                    qPrintable(spreadMs(f.total)));
+        std::printf("%s: bare, the same reply fetched and parsed raw|%s\n", qPrintable(label),
+                    qPrintable(spreadMs(f.bareFetch)));
+        std::printf("%s: bare, the same reply parsed raw|%s\n", qPrintable(label),
+                    qPrintable(spreadMs(f.bareParse)));
+    };
+    // The reply the next sync will get, fetched and parsed without the client, the cache or
+    // the models (the service answers the same for the same cursor).
+    const auto bare = [&](Figures &f) {
+        const std::optional<QString> cursor =
+            settle(store->cursor(QStringLiteral("conversations_since")))
+                .value.value_or(std::nullopt);
+        if (!cursor)
+            return false;
+        const auto [body, fetchMs] =
+            rawGet(baseUrl + QStringLiteral("/api/conversations?since=") + *cursor, token);
+        const auto [parseMs, rows] = parseRaw(body);
+        Q_UNUSED(rows)
+        f.bareFetch << fetchMs + parseMs;
+        f.bareParse << parseMs;
+        return true;
+    };
+
+    const int sizes[] = {50, 500};
+    // (a) A "conversation" event: the engine syncs what changed since its cursor.
+    for (const int size : sizes) {
+        Figures f;
+        for (int i = 0; i < kSyncSamples; ++i) {
+            const QHash<QString, QString> expected = change(size);
+            if (expected.isEmpty() || !bare(f))
+                return 5;
+            RealtimeEvent event;
+            event.type = QStringLiteral("conversation");
+            event.data = QJsonObject{{"conversationId", expected.constBegin().key()}};
+            const Sample s = measure(expected, [&] { chat.onEvent(event); });
+            if (s.stall < 0)
+                return 6;
+            f.stall << s.stall;
+            f.total << s.total;
+        }
+        report(QStringLiteral("incremental sync, %1 changed rows").arg(size), f);
+    }
+
+    // (b) The live stream reconnects (the network came back, the machine woke): the engine
+    // syncs on the new open. The changes are made while the engine hears nothing from the
+    // stream, as when it was dead without knowing it.
+    chat.connectStream();
+    if (!QTest::qWaitFor([&] { return chat.connected(); }, 10000))
+        return 7;
+    for (const int size : sizes) {
+        Figures f;
+        for (int i = 0; i < kSyncSamples; ++i) {
+            QHash<QString, QString> expected;
+            {
+                const QSignalBlocker deaf(chat.connection());
+                expected = change(size);
+                // Whatever the service still pushes for these is not heard either.
+                QTest::qWait(300);
+            }
+            if (expected.isEmpty() || !bare(f))
+                return 5;
+            const Sample s = measure(expected, [&] { chat.connection()->reconnectNow(); });
+            if (s.stall < 0)
+                return 6;
+            f.stall << s.stall;
+            f.total << s.total;
+            if (!QTest::qWaitFor([&] { return chat.connected(); }, 10000))
+                return 7;
+        }
+        report(QStringLiteral("reconnect, %1 changed rows").arg(size), f);
+    }
+    return 0;
+}
+
 QStringList runChild(const QStringList &args, const QProcessEnvironment &env) {
     QProcess child;
     child.setProcessEnvironment(env);
@@ -488,6 +855,22 @@ QString runChildText(const QStringList &args, const QProcessEnvironment &env) {
         return {};
     }
     return QString::fromUtf8(child.readAllStandardOutput());
+}
+
+void printSync(const QString &base, const QProcessEnvironment &env) {
+    const QStringList lines = runChildText({"sync", base}, env).split('\n', Qt::SkipEmptyParts);
+    if (lines.isEmpty())
+        return;
+    std::printf("Incremental sync and reconnect at %d conversations, the list in memory and the "
+                "screen models attached (%d samples each; stall = longest gap of a 1 ms "
+                "heartbeat on the UI thread, less 1 ms):\n",
+                kConversations, kSyncSamples);
+    for (const QString &line : lines) {
+        const QStringList parts = line.split('|');
+        if (parts.size() == 2)
+            std::printf("  %-72s %s\n", qPrintable(parts[0]), qPrintable(parts[1]));
+    }
+    std::printf("\n");
 }
 
 void printLive(const QString &base, const QProcessEnvironment &env) {
@@ -546,6 +929,7 @@ int parent() {
     printLive(base, offscreen);
     if (qEnvironmentVariableIsSet("PALVIO_BENCH_LIVE_ONLY"))
         return 0;
+    printSync(base, offscreen);
     const QStringList f = runChild({"filter", base}, offscreen);
     if (f.size() == 11) {
         std::printf("Keystroke in the search field, local filter only (%s keystrokes):\n"
@@ -609,10 +993,8 @@ int main(int argc, char *argv[]) {
         return bareChild();
     if (args.size() < 2)
         return 1;
-    const QHash<QString, std::function<int(const QString &)>> modes{{"filter", filterChild},
-                                                                    {"tiles", tilesChild},
-                                                                    {"scroll", scrollChild},
-                                                                    {"memory", memoryChild},
-                                                                    {"live", liveChild}};
+    const QHash<QString, std::function<int(const QString &)>> modes{
+        {"filter", filterChild}, {"tiles", tilesChild}, {"scroll", scrollChild},
+        {"memory", memoryChild}, {"live", liveChild},   {"sync", syncChild}};
     return modes.contains(mode) ? modes.value(mode)(args.at(1)) : 1;
 }
