@@ -12,6 +12,8 @@
 #include "core/store/queued_message.h"
 
 #include <QCoroSignal>
+#include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <algorithm>
 
@@ -111,18 +113,40 @@ void ChatStore::setConversations(QList<Conversation> list) {
         return ConversationListModel::recency(a) > ConversationListModel::recency(b);
     });
     m_model.replace(std::move(list));
+    ++m_listGeneration;
 }
 
-void ChatStore::applyChanged(const QList<Conversation> &changed) {
-    for (const Conversation &c : changed) {
+QCoro::Task<> ChatStore::applyChanged(QList<Conversation> changed) {
+    // A row at a time, in slices: between slices the event loop runs (input, painting, live
+    // events), so a sync of hundreds of changed rows never holds the window still for long.
+    QPointer<ChatStore> self(this);
+    const quint64 generation = m_listGeneration;
+    QElapsedTimer slice;
+    slice.start();
+    for (Conversation &c : changed) {
+        if (slice.nsecsElapsed() >= m_options.applySlice.count()) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            // A list set whole meanwhile (or a closed engine) makes the rest of the batch stale.
+            if (!self || m_disposed || m_listGeneration != generation)
+                co_return;
+            slice.restart();
+        }
         const int row = m_model.indexOf(c.id);
-        if (row >= 0) {
-            m_model.update(row, c);
-            resort(row);
-        } else {
+        if (row < 0) {
             m_model.insert(0, c);
             resort(0);
+            continue;
         }
+        // A live message shown since the service answered is newer than the answer: its last
+        // message and unread count stay; the rest of the record is the service's.
+        if (m_model.recencyAt(row) > ConversationListModel::recency(c)) {
+            const Conversation &shown = conversations().at(row);
+            c.lastMessageText = shown.lastMessageText;
+            c.lastMessageAt = shown.lastMessageAt;
+            c.unreadCount = shown.unreadCount;
+        }
+        m_model.update(row, c);
+        resort(row);
     }
 }
 
@@ -220,7 +244,9 @@ QCoro::Task<> ChatStore::loadConversations() {
             setConversations(std::move(synced.rows));
         } else if (!conversations().isEmpty()) {
             // Only what changed is applied, row by row: the rest of the list stays as it is.
-            applyChanged(synced.rows);
+            co_await applyChanged(std::move(synced.rows));
+            if (!self)
+                co_return;
         } else {
             QList<Conversation> all = co_await ChatApi::cachedConversations(&m_api);
             if (!self)

@@ -37,6 +37,8 @@ struct ChatOptions {
     // How long the first load of a session waits for the local database to open before it goes
     // on without the cache.
     std::chrono::milliseconds storeWait{2000};
+    // How long the UI thread applies synced rows before it lets the event loop run.
+    std::chrono::nanoseconds applySlice{std::chrono::milliseconds(2)};
 };
 
 // The chat engine of a session: the conversation list synchronised through the local cache, the
@@ -165,7 +167,8 @@ private:
     void applyDetail(const ConversationDetail &detail, const QList<LocalMessage> &local);
     void setConversations(QList<Conversation> list);
     // Applies the conversations an incremental sync brought to the list in memory.
-    void applyChanged(const QList<Conversation> &changed);
+    // Applies the rows an incremental sync brought, in slices of `applySlice`.
+    QCoro::Task<> applyChanged(QList<Conversation> changed);
     // Moves the changed row to its place by last message time, newest first.
     void resort(int changedRow);
     void updateBadge();
@@ -178,6 +181,8 @@ private:
     Options m_options;
 
     ConversationListModel m_model;
+    // Counts the times the list was set whole, so a batch applied in slices sees it.
+    quint64 m_listGeneration = 0;
     std::optional<QString> m_openId;
     ThreadModel m_thread;
     QList<Note> m_notes;

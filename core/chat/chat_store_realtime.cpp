@@ -13,14 +13,6 @@
 
 namespace palvio {
 
-namespace {
-
-qint64 sortKey(const Conversation &c) {
-    return ConversationListModel::recency(c);
-}
-
-} // namespace
-
 void ChatStore::connectStream() {
     const std::optional<QString> token = m_api.token();
     if (!token)
@@ -122,24 +114,24 @@ void ChatStore::onMessage(const MessageEvent &event) {
 void ChatStore::resort(int changedRow) {
     // The list is kept in last-message order from the moment it is set (setConversations), so
     // only the changed row moves.
-    const QList<Conversation> &list = conversations();
+    const int rows = m_model.count();
     // Where a stable sort puts the changed row: after every row with a later time, and among rows
     // with the same time, after those that stood before it.
-    const qint64 key = sortKey(list.at(changedRow));
+    const qint64 key = m_model.recencyAt(changedRow);
     const auto later = [&](int from, int to) {
         // Rows in [from, to) of the list without the changed row, as a count of later keys.
         int lo = from, hi = to;
         while (lo < hi) {
             const int mid = (lo + hi) / 2;
             const int real = mid < changedRow ? mid : mid + 1;
-            if (sortKey(list.at(real)) > key)
+            if (m_model.recencyAt(real) > key)
                 lo = mid + 1;
             else
                 hi = mid;
         }
         return lo;
     };
-    const int n = int(list.size()) - 1; // rows other than the changed one
+    const int n = rows - 1; // rows other than the changed one
     const int firstEqual = later(0, n);
     int lastEqual = firstEqual;
     {
@@ -147,7 +139,7 @@ void ChatStore::resort(int changedRow) {
         while (lo < hi) {
             const int mid = (lo + hi) / 2;
             const int real = mid < changedRow ? mid : mid + 1;
-            if (sortKey(list.at(real)) >= key)
+            if (m_model.recencyAt(real) >= key)
                 lo = mid + 1;
             else
                 hi = mid;

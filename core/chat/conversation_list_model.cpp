@@ -76,10 +76,15 @@ void ConversationListModel::tally(const Conversation &c, int sign) {
 }
 
 void ConversationListModel::recount() {
+    // After the list was set whole: its totals and order keys from scratch.
     m_totalUnread = 0;
     m_botOff = 0;
-    for (const Conversation &c : std::as_const(m_list))
+    m_keys.clear();
+    m_keys.reserve(m_list.size());
+    for (const Conversation &c : std::as_const(m_list)) {
         tally(c, +1);
+        m_keys.append(recency(c));
+    }
 }
 
 void ConversationListModel::finish(int oldCount, int oldUnread, int oldBotOff) {
@@ -92,6 +97,7 @@ void ConversationListModel::finish(int oldCount, int oldUnread, int oldBotOff) {
 void ConversationListModel::changeRow(int row, const Conversation &conversation) {
     tally(m_list.at(row), -1);
     m_list[row] = conversation;
+    m_keys[row] = recency(conversation);
     tally(conversation, +1);
     const QModelIndex at = index(row);
     emit dataChanged(at, at);
@@ -113,6 +119,7 @@ void ConversationListModel::insert(int row, const Conversation &conversation) {
     const int oldBotOff = m_botOff;
     beginInsertRows({}, row, row);
     m_list.insert(row, conversation);
+    m_keys.insert(row, recency(conversation));
     tally(conversation, +1);
     endInsertRows();
     finish(oldCount, oldUnread, oldBotOff);
@@ -129,6 +136,7 @@ void ConversationListModel::move(int from, int to) {
     // Qt counts the destination before the move: moving down lands after `to`.
     beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
     m_list.move(from, to);
+    m_keys.move(from, to);
     endMoveRows();
 }
 
@@ -159,6 +167,7 @@ void ConversationListModel::replace(QList<Conversation> list) {
             beginRemoveRows({}, r, r);
             tally(m_list.at(r), -1);
             m_list.removeAt(r);
+            m_keys.removeAt(r);
             endRemoveRows();
         }
     }
@@ -194,6 +203,7 @@ void ConversationListModel::replace(QList<Conversation> list) {
         } else {
             beginInsertRows({}, t, t);
             m_list.insert(t, target);
+            m_keys.insert(t, recency(target));
             tally(target, +1);
             endInsertRows();
         }
@@ -204,6 +214,7 @@ void ConversationListModel::replace(QList<Conversation> list) {
         for (qsizetype r = list.size(); r < m_list.size(); ++r)
             tally(m_list.at(r), -1);
         m_list.resize(list.size());
+        m_keys.resize(list.size());
         endRemoveRows();
     }
     finish(oldCount, oldUnread, oldBotOff);

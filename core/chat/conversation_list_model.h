@@ -52,6 +52,8 @@ public:
     void insert(int row, const Conversation &conversation);
     // The order key of the list: the last message's time, newest first; none sorts last.
     static qint64 recency(const Conversation &c);
+    // A row's order key, kept as rows change (working it out again converts a local time).
+    qint64 recencyAt(int row) const { return m_keys.at(row); }
     // Moves one row to another place (`to` is the row's index afterwards).
     void move(int from, int to);
 
@@ -70,6 +72,8 @@ private:
     void finish(int oldCount, int oldUnread, int oldBotOff);
 
     QList<Conversation> m_list;
+    // recency() of each row, in step with m_list.
+    QList<qint64> m_keys;
     int m_totalUnread = 0;
     int m_botOff = 0;
 };

@@ -53,3 +53,5 @@ public:
 } // namespace palvio
 
 Q_DECLARE_METATYPE(palvio::Conversation)
+// Moving a row of the inbox list moves the records in memory instead of one by one.
+Q_DECLARE_TYPEINFO(palvio::Conversation, Q_RELOCATABLE_TYPE);

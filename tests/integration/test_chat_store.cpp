@@ -61,6 +61,8 @@ struct Session {
         ChatOptions options;
         options.typingTimeout = 400ms;
         options.sendLimit = 1000ms;
+        // Synced rows are applied one per turn of the event loop, so every test crosses slices.
+        options.applySlice = 0ns;
         options.connect = [this](QString token) {
             RetrySchedule fast;
             fast.unit = 20ms;
@@ -210,6 +212,63 @@ private slots:
         QCOMPARE(chat().conversations().at(0).id, b);
         QCOMPARE(chat().conversations().at(1).id, a);
         QCOMPARE(*chat().conversations().at(0).lastMessageText, QString("second change"));
+    }
+
+    void aSlicedSyncKeepsLiveMessages() {
+        QCOMPARE(settleVoid(chat().loadConversations()).kind, Ending::ok);
+        QStringList changed;
+        for (int i = 0; i < 12; ++i) {
+            changed << chat().conversations().at(20 + 3 * i).id;
+            inbound(changed.last(), QString("synced %1").arg(i));
+        }
+        // While the sync is being applied, the event loop turns between rows; the first applied
+        // row brings live messages for all the others, which arrive between slices.
+        int turns = 0;
+        QTimer beat;
+        beat.setInterval(0);
+        connect(&beat, &QTimer::timeout, this, [&] { ++turns; });
+        QSet<QString> live;
+        connect(chat().conversationModel(), &QAbstractItemModel::dataChanged, this,
+                [&](const QModelIndex &at) {
+                    if (!live.isEmpty())
+                        return;
+                    const QString first = chat().conversations().at(at.row()).id;
+                    for (const QString &id : std::as_const(changed)) {
+                        if (id == first)
+                            continue;
+                        live.insert(id);
+                        chat().onEvent({"message",
+                                        QJsonObject{{"conversationId", id},
+                                                    {"content", "live " + id},
+                                                    {"direction", "inbound"}}});
+                    }
+                });
+        const QMap<QString, int> unreadBefore = [&] {
+            QMap<QString, int> m;
+            for (const QString &id : std::as_const(changed))
+                m[id] = conversation(id).unreadCount;
+            return m;
+        }();
+        beat.start();
+        QCOMPARE(settleVoid(chat().loadConversations()).kind, Ending::ok);
+        beat.stop();
+        QCOMPARE(live.size(), 11);
+        QVERIFY2(turns >= 11, qPrintable(QString::number(turns)));
+        for (const QString &id : std::as_const(changed)) {
+            const Conversation &c = conversation(id);
+            if (live.contains(id)) {
+                // The live message is newer than the sync's answer and stays.
+                QCOMPARE(*c.lastMessageText, "live " + id);
+                QVERIFY(c.unreadCount > unreadBefore[id]);
+            } else {
+                QVERIFY(c.lastMessageText->startsWith("synced "));
+            }
+        }
+        // Newest first all the way down.
+        const ConversationListModel *model = chat().conversationModel();
+        for (int r = 1; r < model->count(); ++r)
+            QVERIFY(model->recencyAt(r - 1) >= model->recencyAt(r));
+        QCOMPARE(chat().conversations().size(), 60);
     }
 
     void emptyIncrementalChangesNothing() {

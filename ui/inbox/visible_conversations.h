@@ -75,10 +75,10 @@ signals:
     // The shown rows were replaced wholesale (a keystroke, a filter, the sort).
     void refiltered();
 
-private:
+public:
     // What the filter, the query and the waiting order read of a source row, kept aside: the
     // order of the shown rows must be decided on what they were sorted by, even for the row
-    // the engine has just changed.
+    // the engine has just changed. Public only so that it can be declared relocatable below.
     struct Keys {
         QString name; // lower-cased
         QString text; // lower-cased last message
@@ -86,6 +86,7 @@ private:
         std::optional<QDateTime> at;
     };
 
+private:
     void rebuildKeys();
     void updateKeys(int first, int last);
     // Whether one change can be placed alone: the waiting order is a strict order (one a
@@ -128,3 +129,6 @@ private:
 };
 
 } // namespace palvio
+
+// A moved source row moves its keys in memory instead of one by one.
+Q_DECLARE_TYPEINFO(palvio::VisibleConversations::Keys, Q_RELOCATABLE_TYPE);
