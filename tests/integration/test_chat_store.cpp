@@ -237,10 +237,9 @@ private slots:
                         if (id == first)
                             continue;
                         live.insert(id);
-                        chat().onEvent({"message",
-                                        QJsonObject{{"conversationId", id},
-                                                    {"content", "live " + id},
-                                                    {"direction", "inbound"}}});
+                        chat().onEvent({"message", QJsonObject{{"conversationId", id},
+                                                               {"content", "live " + id},
+                                                               {"direction", "inbound"}}});
                     }
                 });
         const QMap<QString, int> unreadBefore = [&] {
