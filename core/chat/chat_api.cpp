@@ -8,7 +8,11 @@
 #include "core/records/json_readers.h"
 #include "core/store/local_store.h"
 
+#include <QCoroFuture>
+#include <QFuture>
 #include <QJsonArray>
+#include <QPromise>
+#include <QThreadPool>
 #include <QTimeZone>
 #include <QUrl>
 #include <algorithm>
@@ -29,6 +33,24 @@ QList<Conversation> records(const QList<QJsonObject> &objects) {
     for (const QJsonObject &object : objects)
         list.append(Conversation::fromJson(object));
     return list;
+}
+
+// Past this many rows the records are built on a pool thread: reading each row's dates into local
+// time costs microseconds a row, which a sync of hundreds of rows would hold the window for.
+constexpr qsizetype kRecordsAside = 32;
+
+QCoro::Task<QList<Conversation>> recordsAside(QList<QJsonObject> objects) {
+    if (objects.size() <= kRecordsAside)
+        co_return records(objects);
+    auto promise = std::make_shared<QPromise<QList<Conversation>>>();
+    QFuture<QList<Conversation>> built = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, objects = std::move(objects)] {
+        promise->addResult(records(objects));
+        promise->finish();
+    });
+    QList<Conversation> rows = co_await built;
+    co_return rows;
 }
 
 // Milliseconds of a message's "createdAt", when readable.
@@ -69,7 +91,8 @@ QCoro::Task<ConversationSync> ChatApi::sync(ApiClient *api) {
     if (store) {
         // The worker persists while this thread builds the records: two cores, half the wait.
         QCoro::Task<> saving = store->saveConversations(list, !incremental);
-        result.rows = records(list);
+        QList<Conversation> rows = co_await recordsAside(list);
+        result.rows = std::move(rows);
         result.incremental = incremental;
         co_await saving;
         const QJsonValue syncedAt = reply.value(QLatin1String("syncedAt"));
@@ -80,7 +103,8 @@ QCoro::Task<ConversationSync> ChatApi::sync(ApiClient *api) {
         }
         co_return result;
     }
-    result.rows = records(list);
+    QList<Conversation> rows = co_await recordsAside(std::move(list));
+    result.rows = std::move(rows);
     co_return result;
 }
 

@@ -38,7 +38,7 @@ struct ChatOptions {
     // on without the cache.
     std::chrono::milliseconds storeWait{2000};
     // How long the UI thread applies synced rows before it lets the event loop run.
-    std::chrono::nanoseconds applySlice{std::chrono::milliseconds(2)};
+    std::chrono::nanoseconds applySlice{std::chrono::milliseconds(1)};
 };
 
 // The chat engine of a session: the conversation list synchronised through the local cache, the
