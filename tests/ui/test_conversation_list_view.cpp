@@ -449,21 +449,28 @@ private slots:
     void screenshots_data() {
         QTest::addColumn<bool>("dark");
         QTest::addColumn<QString>("what");
-        QTest::newRow("light compose") << false << "compose";
-        QTest::newRow("dark compose") << true << "compose";
-        QTest::newRow("light search") << false << "search";
-        QTest::newRow("dark empty") << true << "empty";
+        QTest::addColumn<QSize>("size");
+        const QSize narrow(420, 800), wide(1280, 800);
+        QTest::newRow("light compose") << false << "compose" << narrow;
+        QTest::newRow("dark compose") << true << "compose" << narrow;
+        QTest::newRow("light compose wide") << false << "compose" << wide;
+        QTest::newRow("dark compose wide") << true << "compose" << wide;
+        QTest::newRow("light search") << false << "search" << narrow;
+        QTest::newRow("dark empty") << true << "empty" << narrow;
     }
     void screenshots() {
         QFETCH(bool, dark);
         QFETCH(QString, what);
-        QVERIFY(load(dark, {420, 800}));
+        QFETCH(QSize, size);
+        QVERIFY(load(dark, size));
         QCOMPARE(settleVoid(m_chat->start()).kind, Ending::ok);
         QTRY_VERIFY(m_chat->connected());
         if (what == "compose") {
             m_host->click(m_host->find("newMessage"));
             auto *sheet = m_host->find<QObject>("composeSheet");
             QTRY_VERIFY(!sheet->property("model").value<ComposeModel *>()->loading());
+            // A dialog on a wide window, a sheet on a narrow one.
+            QCOMPARE(sheet->property("dialog").toBool(), size.width() >= 900);
         } else if (what == "search") {
             inbox()->onQueryChanged("pickup");
             QTRY_VERIFY_WITH_TIMEOUT(!inbox()->shownHits().isEmpty(), 3000);
@@ -474,8 +481,10 @@ private slots:
         }
         QTest::qWait(300);
         const QImage shot = m_host->grab();
-        QVERIFY(m_host->save(
-            shot, QStringLiteral("inbox-%1-%2-420x800.png").arg(what, dark ? "dark" : "light")));
+        QVERIFY(m_host->save(shot, QStringLiteral("inbox-%1-%2-%3x%4.png")
+                                       .arg(what, dark ? "dark" : "light")
+                                       .arg(size.width())
+                                       .arg(size.height())));
     }
 };
 

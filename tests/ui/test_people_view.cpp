@@ -205,6 +205,46 @@ private slots:
         QVERIFY(m_host->save(m_host->grab(), shotName("labels", false, size)));
     }
 
+    void editorShapeByWidth_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dialog");
+        QTest::newRow("wide") << QSize(1280, 800) << true;
+        QTest::newRow("just wide enough") << QSize(900, 700) << true;
+        QTest::newRow("narrow") << QSize(899, 800) << false;
+    }
+    void editorShapeByWidth() {
+        // A wide window shows the editor as a centred dialog that a stray click beside it does
+        // not close; a narrow one as a sheet on the bottom edge that a tap outside closes.
+        QFETCH(QSize, size);
+        QFETCH(bool, dialog);
+        QVERIFY(load(false, size));
+        QMetaObject::invokeMethod(m_host->find("people"), "edit", Q_ARG(QVariant, QVariant()));
+        QTRY_VERIFY(editorSheet()->property("opened").toBool());
+        QCOMPARE(editorSheet()->property("dialog").toBool(), dialog);
+        QQuickItem *box = m_host->find("sheetBackground");
+        QVERIFY(box);
+        const QRectF r = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+        if (dialog) {
+            QVERIFY2(qAbs(r.center().y() - size.height() / 2.0) <= 1,
+                     qPrintable(QString::number(r.center().y())));
+            QVERIFY(r.bottom() < size.height() - 40);
+            QVERIFY(!m_host->find("sheetHandle")->isVisible());
+        } else {
+            QCOMPARE(qRound(r.bottom()), size.height());
+            QVERIFY(m_host->find("sheetHandle")->isVisible());
+        }
+        QVERIFY(qAbs(r.center().x() - size.width() / 2.0) <= 1);
+        QTest::mouseClick(m_host->window(), Qt::LeftButton, {}, QPoint(4, 4));
+        QTest::qWait(200);
+        QCOMPARE(editorSheet()->property("opened").toBool(), dialog);
+        // Without closing on a click beside it, the dialog has a close button of its own.
+        QCOMPARE(m_host->find("sheetClose")->isVisible(), dialog);
+        if (dialog) {
+            m_host->click(m_host->find("sheetClose"));
+            QTRY_VERIFY(!editorSheet()->property("opened").toBool());
+        }
+    }
+
     void editorCancelThenSave() {
         QVERIFY(load(false, {1280, 800}));
         const int loads = int(m_service.requests("/api/subscribers").size());

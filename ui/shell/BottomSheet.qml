@@ -3,26 +3,36 @@ import QtQuick.Controls.Basic
 import QtQuick.Templates as T
 import Palvio
 
-// A modal sheet rising from the bottom edge: surface colour, top corners of 20, a drag handle,
-// and the dimming barrier of the theme. Dragging it down by a third of its height, pressing
-// Escape or tapping outside closes it without a result.
+// A modal sheet over the dimming barrier of the theme, in the surface colour. On a narrow
+// window it rises from the bottom edge with top corners of 20 and a drag handle; dragging it down
+// by a third of its height, pressing Escape or tapping outside closes it without a result. On a
+// window 900 wide or more it is a centred dialog with the same content instead: all corners
+// round, no handle, the window's shadow and a close button; only Escape or its buttons close
+// it, so a stray click beside it never throws away what was typed.
 Popup {
     id: sheet
     required property PalvioTheme theme
     // The share of the window's height the sheet takes.
     property real heightFactor: 0.8
+    // The dialog's width on a wide window.
+    property real dialogWidth: 560
     default property alias content: body.data
     // Set by whoever closes the sheet with a result; read once it is closed.
     property var result: undefined
+    readonly property bool dialog: parent !== null && parent.width >= 900
 
     parent: T.Overlay.overlay
     modal: true
     focus: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    width: parent ? Math.min(parent.width, 720) : 400
-    height: parent ? Math.round(parent.height * heightFactor) : 400
+    closePolicy: dialog ? Popup.CloseOnEscape : Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    width: !parent ? 400 : dialog ? Math.min(parent.width - 96, dialogWidth)
+                                  : Math.min(parent.width, 720)
+    height: !parent ? 400 : dialog ? Math.min(Math.round(parent.height * heightFactor),
+                                              parent.height - 96)
+                                   : Math.round(parent.height * heightFactor)
     x: parent ? Math.round((parent.width - width) / 2) : 0
-    y: parent ? parent.height - height + drag.offset : 0
+    y: !parent ? 0 : dialog ? Math.round((parent.height - height) / 2)
+                            : parent.height - height + drag.offset
     padding: 0
     topPadding: 0
 
@@ -45,10 +55,17 @@ Popup {
     }
 
     background: Rectangle {
+        objectName: "sheetBackground"
         color: sheet.theme.surface
         radius: 20
-        // Only the top corners are round: the bottom ones sit below the window's edge.
+        KitShadow {
+            visible: sheet.dialog
+            shadow: sheet.theme.lift
+            shapeRadius: 20
+        }
+        // As a sheet only the top corners are round: the bottom ones sit below the window's edge.
         Rectangle {
+            visible: !sheet.dialog
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
@@ -64,7 +81,8 @@ Popup {
             anchors.top: parent.top
             anchors.left: parent.left
             anchors.right: parent.right
-            height: 24
+            height: sheet.dialog ? 20 : 24
+            visible: !sheet.dialog
             Rectangle {
                 anchors.centerIn: parent
                 width: 32
@@ -76,6 +94,7 @@ Popup {
                 id: drag
                 property real offset: 0
                 target: null
+                enabled: !sheet.dialog
                 yAxis.enabled: true
                 xAxis.enabled: false
                 onTranslationChanged: offset = Math.max(0, translation.y)
@@ -94,6 +113,19 @@ Popup {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
+        }
+        // A dialog does not close on a click beside it, so it has its own close button.
+        IconAction {
+            objectName: "sheetClose"
+            anchors.top: parent.top
+            anchors.right: parent.right
+            anchors.margins: 8
+            z: 1
+            visible: sheet.dialog
+            theme: sheet.theme
+            iconName: "close"
+            tooltip: "Close"
+            onClicked: sheet.close()
         }
     }
 }
