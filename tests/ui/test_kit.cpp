@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <cmath>
 
 using namespace palvio;
 using namespace palvio::test;
@@ -93,12 +94,75 @@ private slots:
     void tones() {
         // In dark a success badge has a translucent green fill and near-opaque green text.
         const QColor fill = ToneStyle::badgeBackground(Tone::success, true);
-        QCOMPARE(fill.rgb(), QColor("#047857").rgb());
+        QCOMPARE(fill.rgb(), QColor("#34d399").rgb());
         QVERIFY(qAbs(fill.alphaF() - 0.16) < 0.01);
         QVERIFY(qAbs(ToneStyle::badgeText(Tone::success, true).alphaF() - 0.95) < 0.01);
         QCOMPARE(ToneStyle::badgeBackground(Tone::success, false).name(), QString("#ecfdf5"));
-        QCOMPARE(ToneStyle::badgeText(Tone::neutral, false).name(), QString("#64748b"));
+        QCOMPARE(ToneStyle::badgeText(Tone::neutral, false).name(), QString("#475569"));
         QCOMPARE(ToneStyle::fromName("nonsense"), Tone::neutral);
+    }
+
+    void textContrast_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void textContrast() {
+        // Every text colour of the theme over every background it is drawn on reads at 4.5:1 or
+        // more (translucent colours are seen over what lies beneath them).
+        QFETCH(bool, dark);
+        PalvioTheme t;
+        t.setDark(dark);
+        const auto over = [](const QColor &fg, const QColor &bg) {
+            const qreal a = fg.alphaF();
+            return QColor::fromRgbF(float(fg.redF() * a + bg.redF() * (1 - a)),
+                                    float(fg.greenF() * a + bg.greenF() * (1 - a)),
+                                    float(fg.blueF() * a + bg.blueF() * (1 - a)));
+        };
+        const auto luminance = [](const QColor &c) {
+            const auto lin = [](qreal v) {
+                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+        };
+        const auto ratio = [&](const QColor &fg, const QColor &bg) {
+            const qreal a = luminance(over(fg, bg)), b = luminance(bg);
+            return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+        };
+        struct Pair {
+            const char *what;
+            QColor text, background;
+        };
+        QList<Pair> pairs{
+            {"ink on page", t.ink(), t.background()},
+            {"ink on surface", t.ink(), t.surface()},
+            {"ink on highest", t.ink(), t.surfaceHighest()},
+            {"ink in a field", t.ink(), t.fieldFill()},
+            {"soft on page", t.inkSoft(), t.background()},
+            {"soft on surface", t.inkSoft(), t.surface()},
+            {"soft in a field", t.inkSoft(), t.fieldFill()},
+            {"soft on a container", t.inkSoftOnContainer(), t.surfaceHighest()},
+            {"primary on page", t.primary(), t.background()},
+            {"primary on surface", t.primary(), t.surface()},
+            {"on primary", t.inkOnPrimary(), t.primary()},
+            {"error text on surface", t.errorInk(), t.surface()},
+            {"error text on page", t.errorInk(), t.background()},
+            {"notice text", QColor(Qt::white), t.noticeBackground()},
+        };
+        for (const Tone tone :
+             {Tone::neutral, Tone::brand, Tone::success, Tone::pending, Tone::danger}) {
+            for (const QColor &page : {t.surface(), t.background()}) {
+                const QColor fill = over(ToneStyle::badgeBackground(tone, dark), page);
+                pairs.append({"badge", ToneStyle::badgeText(tone, dark), fill});
+            }
+        }
+        for (const Pair &p : std::as_const(pairs)) {
+            const qreal r = ratio(p.text, p.background);
+            QVERIFY2(r >= 4.5,
+                     qPrintable(QStringLiteral("%1: %2 on %3 reads at %4:1")
+                                    .arg(p.what, p.text.name(QColor::HexArgb), p.background.name())
+                                    .arg(r, 0, 'f', 2)));
+        }
     }
 
     void notices() {

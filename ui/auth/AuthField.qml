@@ -54,7 +54,7 @@ ColumnLayout {
             anchors.verticalCenter: parent.verticalCenter
             name: field.iconName
             size: 20
-            color: field.failing ? field.theme.danger
+            color: field.failing ? field.theme.errorInk
                                  : field.focused ? field.theme.primary : field.theme.inkSoft
         }
         Text {
@@ -63,7 +63,7 @@ ColumnLayout {
             anchors.leftMargin: 12
             y: field.floated ? 9 : (frame.height - height) / 2
             text: field.label
-            color: field.failing ? field.theme.danger
+            color: field.failing ? field.theme.errorInk
                                  : field.focused ? field.theme.primary : field.theme.inkSoft
             font.pointSize: field.theme.points(field.floated ? 11.5 : 15)
             font.weight: field.floated ? Font.DemiBold : Font.Normal
@@ -116,7 +116,7 @@ ColumnLayout {
         Layout.leftMargin: 4
         visible: field.failing
         text: field.errorText
-        color: field.theme.danger
+        color: field.theme.errorInk
         font.pointSize: field.theme.points(12.5)
         font.weight: Font.Medium
         wrapMode: Text.Wrap

@@ -56,13 +56,13 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     name: side.iconName
                     size: 18
-                    color: side.current ? seg.theme.primary : seg.theme.inkSoft
+                    color: side.current ? seg.theme.primary : seg.theme.inkSoftOnContainer
                     Behavior on color { ColorAnimation { duration: seg.theme.stateMotion } }
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: side.text
-                    color: side.current ? seg.theme.ink : seg.theme.inkSoft
+                    color: side.current ? seg.theme.ink : seg.theme.inkSoftOnContainer
                     font.pixelSize: 14
                     font.weight: side.current ? Font.Bold : Font.Medium
                     Behavior on color { ColorAnimation { duration: seg.theme.stateMotion } }

@@ -107,6 +107,15 @@ QColor PalvioTheme::ink() const {
 QColor PalvioTheme::inkSoft() const {
     return blend(0xFF64748B, 0xFF94A3B8);
 }
+QColor PalvioTheme::inkSoftOnContainer() const {
+    return blend(0xFF475569, 0xFF94A3B8);
+}
+QColor PalvioTheme::errorInk() const {
+    return blend(0xFFB91C1C, 0xFFF87171);
+}
+QColor PalvioTheme::inkOnPrimary() const {
+    return blend(0xFFFFFFFF, 0xFF0F172A);
+}
 QColor PalvioTheme::fieldFill() const {
     return blend(0xFFFFFFFF, 0xFF141C28);
 }

@@ -61,7 +61,9 @@ class PalvioTheme : public QObject, public QQmlParserStatus {
 
     Q_PROPERTY(QColor brand READ brand CONSTANT)
     Q_PROPERTY(QColor primary READ primary NOTIFY changed)
-    Q_PROPERTY(QColor inkOnPrimary READ inkOnPrimary CONSTANT)
+    // Text on a primary fill: white in light; in dark the primary is a light blue, which white
+    // text reads on at only 2.5:1, so it takes the dark ink.
+    Q_PROPERTY(QColor inkOnPrimary READ inkOnPrimary NOTIFY changed)
     Q_PROPERTY(QColor surface READ surface NOTIFY changed)
     // The lowest surface container: the page background.
     Q_PROPERTY(QColor background READ background NOTIFY changed)
@@ -72,6 +74,12 @@ class PalvioTheme : public QObject, public QQmlParserStatus {
     // On-surface and on-surface-variant; also the `_ink` and `_soft` of the type scale.
     Q_PROPERTY(QColor ink READ ink NOTIFY changed)
     Q_PROPERTY(QColor inkSoft READ inkSoft NOTIFY changed)
+    // Soft text on the highest container (segmented controls), where the soft ink is too faint
+    // in light.
+    Q_PROPERTY(QColor inkSoftOnContainer READ inkSoftOnContainer NOTIFY changed)
+    // Text in the error colour: the error red in light; in dark the red reads at only 2.6:1 on
+    // the surface, so error text takes its light form.
+    Q_PROPERTY(QColor errorInk READ errorInk NOTIFY changed)
     Q_PROPERTY(QColor fieldFill READ fieldFill NOTIFY changed)
     Q_PROPERTY(QColor noticeBackground READ noticeBackground NOTIFY changed)
     // The sign-in error red (also the field's error border).
@@ -117,7 +125,7 @@ public:
 
     QColor brand() const { return QColor(0xFF2563EB); }
     QColor primary() const;
-    QColor inkOnPrimary() const { return QColor(Qt::white); }
+    QColor inkOnPrimary() const;
     QColor surface() const;
     QColor background() const;
     QColor surfaceHighest() const;
@@ -125,6 +133,8 @@ public:
     QColor error() const { return QColor(0xFFB91C1C); }
     QColor ink() const;
     QColor inkSoft() const;
+    QColor inkSoftOnContainer() const;
+    QColor errorInk() const;
     QColor fieldFill() const;
     QColor noticeBackground() const;
 

@@ -9,19 +9,22 @@ QColor withAlpha(QColor c, qreal alpha) {
     return c;
 }
 
-// The tone's own colour (badge text in light).
+// The tone's own colour: the badge text. In dark the light theme's deep tones fall below a 4.5:1
+// contrast over their own translucent fill, so the dark theme takes the tones' light forms (those
+// of the notice icons, and the dark primary for brand). The neutral text in light is a step
+// darker than the soft ink, which reads at only 4.3:1 over the highest container.
 QColor toneColour(Tone tone, bool dark) {
     switch (tone) {
     case Tone::neutral:
-        return dark ? QColor(0xFF94A3B8) : QColor(0xFF64748B);
+        return dark ? QColor(0xFF94A3B8) : QColor(0xFF475569);
     case Tone::brand:
-        return QColor(0xFF2563EB);
+        return dark ? QColor(0xFF60A5FA) : QColor(0xFF2563EB);
     case Tone::success:
-        return QColor(0xFF047857);
+        return dark ? QColor(0xFF34D399) : QColor(0xFF047857);
     case Tone::pending:
-        return QColor(0xFFB45309);
+        return dark ? QColor(0xFFFBBF24) : QColor(0xFFB45309);
     case Tone::danger:
-        return QColor(0xFFB91C1C);
+        return dark ? QColor(0xFFF87171) : QColor(0xFFB91C1C);
     }
     return QColor(0xFF64748B);
 }

@@ -251,7 +251,7 @@ BottomSheet {
                 Layout.fillWidth: true
                 visible: editorModel.error.length > 0
                 text: editorModel.error
-                color: sheet.theme.error
+                color: sheet.theme.errorInk
                 font.pointSize: sheet.theme.points(12.5)
                 wrapMode: Text.Wrap
             }
