@@ -69,6 +69,10 @@ Item {
                     text: modelData
                     width: implicitWidth
                     Accessible.name: modelData
+                    hoverEnabled: screen.theme.hoverable
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    FocusRing { theme: screen.theme; radius: 8; offset: -2 }
                     contentItem: Text {
                         text: tab.text
                         color: tab.checked ? screen.theme.ink : screen.theme.inkSoft
@@ -200,6 +204,17 @@ Item {
                             boundsBehavior: Flickable.DragOverBounds
                             onDragEnded: if (contentY - originY < -72) people.load()
                             ScrollBar.vertical: ScrollBar {}
+                            // One Tab stop: the arrows move between cards, Space and Enter
+                            // open the current one.
+                            activeFocusOnTab: true
+                            keyNavigationEnabled: true
+                            Accessible.role: Accessible.List
+                            Accessible.name: "Contacts"
+                            Accessible.description: currentItem ? currentItem.Accessible.name : ""
+                            onActiveFocusChanged: if (activeFocus) positionViewAtIndex(currentIndex, ListView.Contain)
+                            Keys.onSpacePressed: if (currentItem) currentItem.action()
+                            Keys.onReturnPressed: if (currentItem) currentItem.action()
+                            Keys.onEnterPressed: if (currentItem) currentItem.action()
                             delegate: ContactCard {
                                 width: ListView.view.width
                                 theme: screen.theme
@@ -236,10 +251,21 @@ Item {
                         model: people.labels
                         boundsBehavior: Flickable.DragOverBounds
                         onDragEnded: if (contentY - originY < -72) people.load()
+                        activeFocusOnTab: true
+                        keyNavigationEnabled: true
+                        Accessible.role: Accessible.List
+                        Accessible.name: "Labels"
+                        Accessible.description: currentItem ? currentItem.Accessible.name : ""
+                        onActiveFocusChanged: if (activeFocus) positionViewAtIndex(currentIndex, ListView.Contain)
+                        Keys.onSpacePressed: if (currentItem) currentItem.action()
+                        Keys.onReturnPressed: if (currentItem) currentItem.action()
+                        Keys.onEnterPressed: if (currentItem) currentItem.action()
                         delegate: Panel {
                             id: labelCard
                             raised: true
                             required property var modelData
+                            focusItem: ListView.view
+                            focusCurrent: ListView.isCurrentItem
                             width: ListView.view.width
                             theme: screen.theme
                             margin: 4
