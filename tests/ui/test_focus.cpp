@@ -85,7 +85,8 @@ private slots:
         QTest::addColumn<QString>("name");
         // Whether a click gives the control the focus: then the click's focus must not ring it.
         QTest::addColumn<bool>("clickFocuses");
-        // Whether Space and Enter press it (the list's rows are opened by the inbox screen).
+        // Whether Space and Enter press it (the list's rows are opened by the inbox screen, and
+        // the arrows move between them).
         QTest::addColumn<bool>("keys");
         for (const bool dark : {false, true}) {
             const char *theme = dark ? "dark" : "light";
@@ -142,6 +143,17 @@ private slots:
             QTRY_COMPARE(pressed(), before + 1);
             QTest::keyClick(m_host->window(), Qt::Key_Return);
             QTRY_COMPARE(pressed(), before + 2);
+            QVERIFY(ringShown(ring));
+        }
+
+        // In a list the arrows move the focus, and the ring, between rows.
+        if (name == "tiles") {
+            QTest::keyClick(m_host->window(), Qt::Key_Down);
+            QTRY_COMPARE(control->property("currentIndex").toInt(), 1);
+            QVERIFY(ringShown(ringOf(control)));
+            QVERIFY(!ringShown(ring));
+            QTest::keyClick(m_host->window(), Qt::Key_Up);
+            QTRY_COMPARE(control->property("currentIndex").toInt(), 0);
             QVERIFY(ringShown(ring));
         }
 
@@ -207,6 +219,8 @@ private slots:
         QQuickItem *action = m_host->find("iconAction");
         QObject *tip = action->findChild<QObject *>("kitToolTip");
         QVERIFY(tip);
+        // From outside: a move to where the pointer already is would not be a move.
+        QTest::mouseMove(m_host->window(), QPoint(2, 2));
         m_host->hover(action);
         // After its delay, not at once.
         QVERIFY(!tip->property("visible").toBool());

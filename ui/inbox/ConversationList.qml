@@ -132,7 +132,6 @@ Item {
                 highlightMoveDuration: 0
                 Accessible.role: Accessible.List
                 Accessible.name: "Conversations"
-                Accessible.description: currentItem ? currentItem.Accessible.name : ""
                 onActiveFocusChanged: if (activeFocus) positionViewAtIndex(currentIndex, ListView.Contain)
                 Keys.onSpacePressed: openCurrent()
                 Keys.onReturnPressed: openCurrent()

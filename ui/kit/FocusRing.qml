@@ -12,13 +12,10 @@ Item {
     required property PalvioTheme theme
     // The item whose keyboard focus is shown.
     property Item control: parent
-    // A further condition: the row of a list is ringed while the list has the focus and the row
-    // is its current one.
-    property bool when: true
     property real radius: 10
     property real offset: 2
     readonly property real lineWidth: 2
-    readonly property bool shown: when && watch.shown
+    readonly property bool shown: watch.shown
 
     anchors.fill: parent
     z: 100

@@ -48,5 +48,5 @@ ToolTip {
             duration: tip.theme.motion(90)
         }
     }
-    exit: Transition {}
+    exit: null
 }

@@ -6,7 +6,7 @@ import Palvio
 // radius 20 over the card lift shadow, no border, its colour changing over 120 ms. Every change
 // is at once when motion is reduced. Tappable with a ripple when `action` is given: then it
 // takes a light tint under the mouse, is a Tab stop that Space and Enter press, and shows the
-// focus ring. As the row of a list, the list is the Tab stop and rings its current row.
+// focus ring. As the row of a list, the list is the Tab stop and gives its current row the focus.
 
 Item {
     id: panel
@@ -19,17 +19,17 @@ Item {
     property var action: null
     property string accessibleName
     readonly property bool tappable: typeof action === "function"
-    // The item whose keyboard focus rings the panel, and whether it does so now: a list and
-    // whether this is its current row.
+    // The item whose keyboard focus rings the panel: the panel, or the list row holding it.
     property Item focusItem: panel
-    property bool focusCurrent: true
+    // Whether Tab stops here; a list's rows leave that to the list.
+    property bool tabStop: true
 
     implicitWidth: holder.childrenRect.width + 2 * padding + 2 * margin
     implicitHeight: holder.childrenRect.height + 2 * padding + 2 * margin
     Accessible.role: tappable ? Accessible.Button : Accessible.Pane
     Accessible.name: accessibleName
     Accessible.onPressAction: if (tappable) action()
-    activeFocusOnTab: tappable && focusItem === panel
+    activeFocusOnTab: tappable && tabStop
     Keys.onSpacePressed: if (tappable) action()
     Keys.onReturnPressed: if (tappable) action()
     Keys.onEnterPressed: if (tappable) action()
@@ -92,7 +92,6 @@ Item {
         anchors.fill: box
         theme: panel.theme
         control: panel.tappable ? panel.focusItem : null
-        when: panel.focusCurrent
         radius: box.radius
     }
 }

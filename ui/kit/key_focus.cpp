@@ -4,6 +4,51 @@
 
 namespace palvio {
 
+namespace {
+
+// What the last input in a window was: a key, or a press of a pointer. One per window, made by
+// the first focus ring in it.
+class InputModality : public QObject {
+public:
+    explicit InputModality(QQuickWindow *window)
+        : QObject(window) {
+        window->installEventFilter(this);
+    }
+
+    static InputModality *of(QQuickWindow *window) {
+        if (!window)
+            return nullptr;
+        if (auto *found = window->findChild<InputModality *>(QString(), Qt::FindDirectChildrenOnly))
+            return found;
+        return new InputModality(window);
+    }
+
+    bool keyboard() const { return m_keyboard; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            m_keyboard = true;
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress:
+            m_keyboard = false;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    bool m_keyboard = false;
+};
+
+} // namespace
+
 KeyFocus::KeyFocus(QObject *parent)
     : QObject(parent) {}
 
@@ -32,6 +77,8 @@ void KeyFocus::setItem(QQuickItem *item) {
         m_item->installEventFilter(this);
         m_focusConnection =
             connect(m_item, &QQuickItem::activeFocusChanged, this, &KeyFocus::update);
+        connect(m_item, &QQuickItem::windowChanged, this, &KeyFocus::watchInput);
+        watchInput();
     }
     emit itemChanged();
     setKeyboard(false);
@@ -41,9 +88,15 @@ bool KeyFocus::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_item) {
         if (event->type() == QEvent::FocusIn) {
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            // Back from a menu or another window: as it was.
-            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
-                setKeyboard(fromKeyboard(reason));
+            if (fromKeyboard(reason)) {
+                setKeyboard(true);
+            } else if (reason == Qt::OtherFocusReason) {
+                const InputModality *input = InputModality::of(m_item->window());
+                setKeyboard(input && input->keyboard());
+            } else if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+                // Back from a menu or another window it stays as it was; a click is no key.
+                setKeyboard(false);
+            }
             update();
         } else if (event->type() == QEvent::FocusOut) {
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
@@ -79,6 +132,11 @@ void KeyFocus::setKeyboard(bool keyboard) {
             m_window->installEventFilter(this);
     }
     update();
+}
+
+void KeyFocus::watchInput() {
+    if (m_item)
+        InputModality::of(m_item->window());
 }
 
 void KeyFocus::update() {

@@ -12,8 +12,10 @@ namespace palvio {
 // Whether an item holds the active focus because the keyboard put it there (Tab, Backtab or a
 // shortcut), which is when the kit draws its focus ring. Focus given by a click does not count,
 // and a mouse press or a touch anywhere in the window ends it: someone who has picked up the mouse
-// does not need to be shown where the keyboard is. Focus that leaves for a popup (a menu) or
-// another window and comes back keeps what it had.
+// does not need to be shown where the keyboard is. Focus moved by the app itself counts when the
+// last input in the window was a key (the arrows moving a list's current row, which takes the
+// focus with it), not otherwise. Focus that leaves for a popup (a menu) or another window and
+// comes back keeps what it had.
 class KeyFocus : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -42,6 +44,7 @@ protected:
 private:
     void setKeyboard(bool keyboard);
     void update();
+    void watchInput();
 
     QPointer<QQuickItem> m_item;
     // The window watched for presses while the keyboard focus is shown.

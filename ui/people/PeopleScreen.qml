@@ -204,17 +204,12 @@ Item {
                             boundsBehavior: Flickable.DragOverBounds
                             onDragEnded: if (contentY - originY < -72) people.load()
                             ScrollBar.vertical: ScrollBar {}
-                            // One Tab stop: the arrows move between cards, Space and Enter
-                            // open the current one.
+                            // One Tab stop: the arrows move the focus between cards.
                             activeFocusOnTab: true
                             keyNavigationEnabled: true
                             Accessible.role: Accessible.List
                             Accessible.name: "Contacts"
-                            Accessible.description: currentItem ? currentItem.Accessible.name : ""
                             onActiveFocusChanged: if (activeFocus) positionViewAtIndex(currentIndex, ListView.Contain)
-                            Keys.onSpacePressed: if (currentItem) currentItem.action()
-                            Keys.onReturnPressed: if (currentItem) currentItem.action()
-                            Keys.onEnterPressed: if (currentItem) currentItem.action()
                             delegate: ContactCard {
                                 width: ListView.view.width
                                 theme: screen.theme
@@ -255,17 +250,12 @@ Item {
                         keyNavigationEnabled: true
                         Accessible.role: Accessible.List
                         Accessible.name: "Labels"
-                        Accessible.description: currentItem ? currentItem.Accessible.name : ""
                         onActiveFocusChanged: if (activeFocus) positionViewAtIndex(currentIndex, ListView.Contain)
-                        Keys.onSpacePressed: if (currentItem) currentItem.action()
-                        Keys.onReturnPressed: if (currentItem) currentItem.action()
-                        Keys.onEnterPressed: if (currentItem) currentItem.action()
                         delegate: Panel {
                             id: labelCard
                             raised: true
                             required property var modelData
-                            focusItem: ListView.view
-                            focusCurrent: ListView.isCurrentItem
+                            tabStop: false
                             width: ListView.view.width
                             theme: screen.theme
                             margin: 4
