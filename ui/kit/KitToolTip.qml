@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Palvio
 
-// The kit's tooltip: light text on the notice colour, radius 6, after half a second of hover.
+// The kit's tooltip: light text on the notice colour, radius 6, after half a second of hover;
+// nothing on a touch-only machine.
 // A press on its control hides it at once and keeps it away until the pointer leaves and comes
 // back. Declared inside the control it describes, with `hovered` and `pressed` bound to it.
 ToolTip {
@@ -39,6 +40,9 @@ ToolTip {
         objectName: "kitToolTipBackground"
         radius: 6
         color: tip.theme.noticeBackground
+        // On the dark page the notice colour is close to the background: a faint edge.
+        border.width: tip.theme.dark ? 1 : 0
+        border.color: tip.theme.alpha("#FFFFFF", 0.10)
     }
     enter: Transition {
         NumberAnimation {
