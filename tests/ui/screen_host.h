@@ -91,6 +91,50 @@ public:
         QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
     }
 
+    // Moves the mouse over the middle of an item.
+    void hover(QQuickItem *item) {
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseMove(m_window.get(), centre.toPoint());
+    }
+
+    // Presses Tab until `item` (or an item inside it) has the active focus; false when a whole
+    // round of the Tab chain never reaches it.
+    bool tabTo(QQuickItem *item, int limit = 80) {
+        for (int i = 0; i < limit; ++i) {
+            QQuickItem *focus = m_window->activeFocusItem();
+            if (focus && (focus == item || item->isAncestorOf(focus)))
+                return true;
+            QTest::keyClick(m_window.get(), Qt::Key_Tab);
+        }
+        return false;
+    }
+
+    // One round of the Tab chain from wherever the focus is: for each stop, the objectName of the
+    // nearest item in `names` that is the stop or holds it, or "(ClassName objectName)" for a
+    // stop that is none of them. Empty when the chain does not come round within `limit` steps.
+    QStringList tabRound(const QStringList &names, int limit = 120) {
+        const auto label = [&](QQuickItem *focus) {
+            for (QQuickItem *item = focus; item; item = item->parentItem()) {
+                if (names.contains(item->objectName()))
+                    return item->objectName();
+            }
+            return focus ? QStringLiteral("(%1 %2)").arg(focus->metaObject()->className(),
+                                                         focus->objectName())
+                         : QStringLiteral("(none)");
+        };
+        QStringList round;
+        QList<QQuickItem *> seen;
+        for (int i = 0; i < limit; ++i) {
+            QTest::keyClick(m_window.get(), Qt::Key_Tab);
+            QQuickItem *focus = m_window->activeFocusItem();
+            if (!seen.isEmpty() && focus == seen.first())
+                return round;
+            seen.append(focus);
+            round.append(label(focus));
+        }
+        return {};
+    }
+
 private:
     QQmlEngine m_engine;
     std::unique_ptr<QQuickWindow> m_window;

@@ -96,6 +96,40 @@ private slots:
         m_api.reset();
     }
 
+    // Every control of the sign-in form is one stop of the Tab chain, in reading order; the
+    // focus ring follows Tab into a field and stays off for a click into it.
+    void tabReachesEveryControl() {
+        QVERIFY(load(false, {1280, 800}));
+        m_host->window()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_host->window()));
+        const QStringList order{"method_password", "method_code",    "identifierField",
+                                "passwordField",   "togglePassword", "remember",
+                                "forgotPassword",  "mainButton"};
+        QStringList round = m_host->tabRound(order);
+        QVERIFY2(!round.isEmpty(), "the Tab chain does not come round");
+        const qsizetype start = round.indexOf(order.first());
+        QVERIFY2(start >= 0, qPrintable(round.join(", ")));
+        round = round.mid(start) + round.first(start);
+        QCOMPARE(round, order);
+
+        QQuickItem *password = m_host->find("passwordField");
+        QQuickItem *ring = password->findChild<QQuickItem *>("focusRing");
+        QVERIFY(ring);
+        m_host->click(password->findChild<QQuickItem *>("input"));
+        QTRY_VERIFY(password->property("focused").toBool());
+        QVERIFY(!ring->isVisible());
+        QTest::keyClick(m_host->window(), Qt::Key_Backtab);
+        QTest::keyClick(m_host->window(), Qt::Key_Tab);
+        QTRY_VERIFY(password->property("focused").toBool());
+        QVERIFY(ring->isVisible());
+        QVERIFY(m_host->save(m_host->grab(), "sign-in-keyboard-light-1280x800.png"));
+
+        // Space on the method switch changes the method.
+        QVERIFY(m_host->tabTo(m_host->find("method_code")));
+        QTest::keyClick(m_host->window(), Qt::Key_Space);
+        QTRY_COMPARE(model()->methodName(), QString("code"));
+    }
+
     void renders_data() {
         QTest::addColumn<bool>("dark");
         QTest::addColumn<QSize>("size");

@@ -208,6 +208,54 @@ private slots:
         QTRY_COMPARE(frame()->section(), 2);
     }
 
+    // Every control of the inbox is one stop of the Tab chain, in reading order: the banner, the
+    // rail (wide) from the top, the header left to right, the pills, the list, the bottom bar
+    // (narrow). The list is one stop; its arrows move the current tile, which wears the ring, and
+    // Enter opens it.
+    void tabReachesEveryControl_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QStringList>("order");
+        const QStringList banner{"bannerNotNow", "bannerTurnOn"};
+        const QStringList inbox{"newMessage",  "inboxSearch", "sortButton",      "pill_all",
+                                "pill_unread", "pill_mine",   "conversationList"};
+        const QStringList rail{"rail_0", "rail_1", "rail_2", "rail_3", "rail_4"};
+        const QStringList bottom{"bottom_0", "bottom_1", "bottom_2", "bottom_3", "bottom_4"};
+        QTest::newRow("wide") << QSize(1280, 800) << banner + rail + inbox;
+        QTest::newRow("narrow") << QSize(420, 800) << banner + inbox + bottom;
+    }
+    void tabReachesEveryControl() {
+        QFETCH(QSize, size);
+        QFETCH(QStringList, order);
+        QVERIFY(load(false, size));
+        m_host->window()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_host->window()));
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = findItem(m_host->window()->contentItem(), "conversationList")));
+        QTRY_VERIFY(list->isVisible() && list->property("count").toInt() > 2);
+
+        QStringList round = m_host->tabRound(order);
+        QVERIFY2(!round.isEmpty(), "the Tab chain does not come round");
+        const qsizetype start = round.indexOf(order.first());
+        QVERIFY2(start >= 0, qPrintable(round.join(", ")));
+        round = round.mid(start) + round.first(start);
+        QCOMPARE(round, order);
+
+        // The arrows move the current tile; Enter opens it.
+        QVERIFY(m_host->tabTo(list));
+        QCOMPARE(list->property("currentIndex").toInt(), 0);
+        QTest::keyClick(m_host->window(), Qt::Key_Down);
+        QTRY_COMPARE(list->property("currentIndex").toInt(), 1);
+        auto *tile = list->property("currentItem").value<QQuickItem *>();
+        QVERIFY(tile->findChild<QQuickItem *>("focusRing")->isVisible());
+        QVERIFY(m_host->save(
+            m_host->grab(),
+            QStringLiteral("inbox-keyboard-light-%1x%2.png").arg(size.width()).arg(size.height())));
+        const QString id = tile->property("conversationId").toString();
+        QTest::keyClick(m_host->window(), Qt::Key_Return);
+        QTRY_VERIFY(frame()->hasOpenConversation());
+        QTRY_COMPARE(m_chat->openConversation().value_or(Conversation{}).id, id);
+    }
+
     // While the live badge reads "Reconnecting" the header still holds its buttons and the
     // "N new" pill whole, in the narrow window and in the wide layout's list column.
     void inboxHeaderFitsWhileReconnecting_data() {

@@ -10,16 +10,20 @@ AbstractButton {
     property bool busy: false
 
     implicitHeight: 52
-    hoverEnabled: true
+    hoverEnabled: theme.hoverable
     opacity: busy ? 0.55 : 1
     Behavior on opacity { NumberAnimation { duration: button.theme.stateMotion } }
     Accessible.role: Accessible.Button
     Accessible.name: text
     Accessible.description: busy ? "Working" : ""
     Accessible.onPressAction: clicked()
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
     // Pressed while not busy.
     signal activated()
     onClicked: if (!busy) activated()
+
+    FocusRing { theme: button.theme; radius: 10 }
 
     background: Rectangle {
         radius: 10

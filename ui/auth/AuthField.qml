@@ -103,6 +103,11 @@ ColumnLayout {
             onAccepted: field.accepted()
             onTextEdited: field.edited(text)
         }
+        FocusRing {
+            theme: field.theme
+            control: input
+            radius: frame.radius
+        }
         Row {
             id: trailingHolder
             anchors.right: parent.right

@@ -9,11 +9,15 @@ AbstractButton {
 
     text: "Sign in with Apple"
     implicitHeight: 50
-    hoverEnabled: true
+    hoverEnabled: theme.hoverable
     opacity: enabled ? 1 : 0.5
     Accessible.role: Accessible.Button
     Accessible.name: text
     Accessible.onPressAction: if (enabled) clicked()
+    Keys.onReturnPressed: if (enabled) clicked()
+    Keys.onEnterPressed: if (enabled) clicked()
+
+    FocusRing { theme: button.theme; radius: 10 }
 
     background: Rectangle {
         radius: 10

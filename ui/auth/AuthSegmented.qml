@@ -46,8 +46,17 @@ Rectangle {
         Accessible.name: text
         Accessible.onPressAction: seg.chosen(key)
         onClicked: seg.chosen(key)
+        Keys.onReturnPressed: seg.chosen(key)
+        Keys.onEnterPressed: seg.chosen(key)
+        hoverEnabled: seg.theme.hoverable
         padding: 0
-        background: Item {}
+        background: Rectangle {
+            radius: 9
+            visible: side.hovered && !side.current
+            color: seg.theme.alpha(seg.theme.ink, 0.04)
+        }
+        // Within the switch's own border.
+        FocusRing { theme: seg.theme; radius: 9; offset: 0 }
         contentItem: Item {
             Row {
                 anchors.centerIn: parent

@@ -12,7 +12,7 @@ CheckBox {
     text: "Remember me"
     implicitHeight: 44
     implicitWidth: row.implicitWidth + 8
-    hoverEnabled: true
+    hoverEnabled: theme.hoverable
     checked: on
     // The model holds the value: after a press the check follows it again.
     onClicked: checked = Qt.binding(() => check.on)
@@ -21,6 +21,19 @@ CheckBox {
     Accessible.name: text
     Accessible.onPressAction: clicked()
     Accessible.onToggleAction: clicked()
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+
+    FocusRing {
+        anchors.fill: undefined
+        anchors.verticalCenter: parent.verticalCenter
+        x: -4
+        width: row.implicitWidth + 8
+        height: 28
+        theme: check.theme
+        radius: 8
+        offset: 0
+    }
 
     indicator: Item {}
     background: Item {}

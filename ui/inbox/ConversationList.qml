@@ -124,6 +124,23 @@ Item {
                 boundsBehavior: Flickable.DragOverBounds
                 ScrollBar.vertical: ScrollBar {}
 
+                // One Tab stop for the whole list: the arrows move between tiles, Space and
+                // Enter open the current one. Tabbing through every tile of a long inbox would
+                // take all day, and a tile that scrolls away would drop out of the Tab order.
+                activeFocusOnTab: true
+                keyNavigationEnabled: true
+                highlightMoveDuration: 0
+                Accessible.role: Accessible.List
+                Accessible.name: "Conversations"
+                onActiveFocusChanged: if (activeFocus) positionViewAtIndex(currentIndex, ListView.Contain)
+                Keys.onSpacePressed: openCurrent()
+                Keys.onReturnPressed: openCurrent()
+                Keys.onEnterPressed: openCurrent()
+                function openCurrent() {
+                    if (currentItem)
+                        screen.open(currentItem.conversationId)
+                }
+
                 // Pulled down past the top by more than this: reload.
                 readonly property real pullToRefresh: 72
                 onContentYChanged: inbox.scrolled = contentY - originY > 24

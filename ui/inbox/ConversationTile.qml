@@ -4,7 +4,8 @@ import Palvio
 
 // One conversation of the inbox: avatar with the WhatsApp mark, name and number, time, last
 // message, unread count and the "Needs reply" badge. Swiping towards the end opens (and so
-// reads) it; towards the start offers to archive; either way the tile springs back.
+// reads) it; towards the start offers to archive; either way the tile springs back. In a list, the
+// list is the Tab stop and its current tile takes the focus and shows the focus ring.
 Item {
     id: tile
     required property PalvioTheme theme
@@ -78,6 +79,8 @@ Item {
         padding: 12
         selected: tile.selected || tile.unread
         action: function() { tile.opened(tile.conversationId) }
+        focusItem: tile
+        tabStop: false
         Behavior on x {
             enabled: !swipeDrag.active
             NumberAnimation { duration: tile.theme.motion(180); easing.type: Easing.OutCubic }

@@ -2,7 +2,8 @@ import QtQuick
 import Palvio
 
 // A rounded filter choice with an optional count bubble; selected, it fills with the primary
-// colour. Colours change over 140 ms (still when motion is reduced).
+// colour. Colours change over 140 ms (still when motion is reduced). A Tab stop that Space and
+// Enter choose, tinted under the mouse.
 Rectangle {
     id: pill
     required property PalvioTheme theme
@@ -26,6 +27,18 @@ Rectangle {
     Accessible.selectable: true
     Accessible.selected: selected
     Accessible.onPressAction: tapped()
+    activeFocusOnTab: true
+    Keys.onSpacePressed: tapped()
+    Keys.onReturnPressed: tapped()
+    Keys.onEnterPressed: tapped()
+
+    Rectangle {
+        objectName: "pillHover"
+        anchors.fill: parent
+        radius: pill.radius
+        visible: hover.hovered
+        color: pill.selected ? pill.theme.alpha("black", 0.08) : pill.theme.alpha(pill.theme.ink, 0.05)
+    }
 
     Row {
         id: row
@@ -62,4 +75,9 @@ Rectangle {
         cursorShape: Qt.PointingHandCursor
         onClicked: pill.tapped()
     }
+    HoverHandler {
+        id: hover
+        enabled: pill.theme.hoverable
+    }
+    FocusRing { theme: pill.theme; radius: pill.radius }
 }

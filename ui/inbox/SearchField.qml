@@ -25,6 +25,8 @@ TextField {
     Accessible.name: hint
     onTextChanged: edited(text)
 
+    FocusRing { theme: field.theme; radius: 10 }
+
     background: Rectangle {
         radius: 10
         color: field.theme.fieldFill

@@ -3,7 +3,7 @@ import QtQuick.Controls.Basic
 import Palvio
 
 // The list order: a square button whose menu offers "Newest first" and "Waiting longest first".
-// Its icon turns primary while the order is not the default.
+// Its icon turns primary while the order is not the default. Space and Enter open the menu.
 AbstractButton {
     id: button
     required property PalvioTheme theme
@@ -13,14 +13,21 @@ AbstractButton {
 
     implicitWidth: 44
     implicitHeight: 44
-    hoverEnabled: true
+    hoverEnabled: theme.hoverable
     Accessible.role: Accessible.Button
     Accessible.name: "Sort conversations"
     Accessible.onPressAction: clicked()
-    ToolTip.visible: hovered
-    ToolTip.text: "Sort conversations"
-    ToolTip.delay: 500
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
     onClicked: menu.open()
+
+    KitToolTip {
+        theme: button.theme
+        text: "Sort conversations"
+        hovered: button.hovered && !menu.visible
+        pressed: button.pressed
+    }
+    FocusRing { theme: button.theme; radius: 10 }
 
     background: Rectangle {
         radius: 10

@@ -10,12 +10,14 @@ Button {
     implicitHeight: Math.max(48, implicitContentHeight + topPadding + bottomPadding)
     leftPadding: 20
     rightPadding: 20
-    hoverEnabled: true
+    hoverEnabled: theme.hoverable
     opacity: enabled ? 1 : 0.55
     Accessible.role: Accessible.Button
     Accessible.name: text
     // Qt 6.4's buttons ignore the screen reader's press action unless told.
     Accessible.onPressAction: if (enabled) clicked()
+    Keys.onReturnPressed: if (enabled) clicked()
+    Keys.onEnterPressed: if (enabled) clicked()
 
     contentItem: Text {
         text: button.text
@@ -26,6 +28,8 @@ Button {
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
     }
+    FocusRing { theme: button.theme; radius: 10 }
+
     background: Rectangle {
         radius: 10
         color: button.down ? Qt.darker(button.theme.primary, 1.15)

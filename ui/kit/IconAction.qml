@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Palvio
 
-// A round 44 by 44 tap target with an icon; its tooltip is also its accessible name.
+// A round 44 by 44 tap target with an icon; its tooltip is also its accessible name. Space and
+// Enter press it.
 AbstractButton {
     id: button
     required property PalvioTheme theme
@@ -12,14 +13,21 @@ AbstractButton {
 
     implicitWidth: 44
     implicitHeight: 44
-    hoverEnabled: true
+    hoverEnabled: theme.hoverable
     opacity: enabled ? 1 : 0.5
     Accessible.role: Accessible.Button
     Accessible.name: tooltip
     Accessible.onPressAction: if (enabled) clicked()
-    ToolTip.visible: hovered && tooltip.length > 0
-    ToolTip.text: tooltip
-    ToolTip.delay: 500
+    Keys.onReturnPressed: if (enabled) clicked()
+    Keys.onEnterPressed: if (enabled) clicked()
+
+    KitToolTip {
+        theme: button.theme
+        text: button.tooltip
+        hovered: button.hovered
+        pressed: button.pressed
+    }
+    FocusRing { theme: button.theme; radius: width / 2 }
 
     background: Rectangle {
         radius: width / 2

@@ -1,7 +1,9 @@
 import QtQuick
 import Palvio
 
-// A full-width row at least 60 high with a divider below; tappable when `action` is given.
+// A full-width row at least 60 high with a divider below; tappable when `action` is given: then
+// it takes a light tint under the mouse, is a Tab stop that Space and Enter press, and shows the
+// focus ring just inside its edges.
 Item {
     id: row
     required property PalvioTheme theme
@@ -15,10 +17,20 @@ Item {
     Accessible.role: tappable ? Accessible.Button : Accessible.ListItem
     Accessible.name: accessibleName
     Accessible.onPressAction: if (tappable) action()
+    activeFocusOnTab: tappable
+    Keys.onSpacePressed: if (tappable) action()
+    Keys.onReturnPressed: if (tappable) action()
+    Keys.onEnterPressed: if (tappable) action()
 
     Item {
         anchors.fill: parent
         clip: true
+        Rectangle {
+            objectName: "rowHover"
+            anchors.fill: parent
+            visible: row.tappable && hover.hovered
+            color: row.theme.alpha(row.theme.ink, 0.04)
+        }
         TapRipple {
             theme: row.theme
             visible: row.tappable
@@ -47,5 +59,15 @@ Item {
         enabled: row.tappable
         cursorShape: row.tappable ? Qt.PointingHandCursor : Qt.ArrowCursor
         onClicked: row.action()
+    }
+    HoverHandler {
+        id: hover
+        enabled: row.tappable && row.theme.hoverable
+    }
+    FocusRing {
+        theme: row.theme
+        control: row.tappable ? row : null
+        radius: 10
+        offset: -5
     }
 }

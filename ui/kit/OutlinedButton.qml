@@ -10,11 +10,13 @@ Button {
     implicitHeight: Math.max(44, implicitContentHeight + topPadding + bottomPadding)
     leftPadding: 18
     rightPadding: 18
-    hoverEnabled: true
+    hoverEnabled: theme.hoverable
     opacity: enabled ? 1 : 0.55
     Accessible.role: Accessible.Button
     Accessible.name: text
     Accessible.onPressAction: if (enabled) clicked()
+    Keys.onReturnPressed: if (enabled) clicked()
+    Keys.onEnterPressed: if (enabled) clicked()
 
     contentItem: Text {
         text: button.text
@@ -25,6 +27,8 @@ Button {
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
     }
+    FocusRing { theme: button.theme; radius: 10 }
+
     background: Rectangle {
         radius: 10
         color: button.down ? button.theme.alpha(button.theme.primary, 0.10)

@@ -4,7 +4,10 @@ import Palvio
 // The kit's box: radius 14, a 1-wide border, the content clipped to it. Selected, it takes a pale
 // brand fill and a primary border; the change animates over 140 ms. Raised, it is a card instead:
 // radius 20 over the card lift shadow, no border, its colour changing over 120 ms. Every change
-// is at once when motion is reduced. Tappable with a ripple when `action` is given.
+// is at once when motion is reduced. Tappable with a ripple when `action` is given: then it
+// takes a light tint under the mouse, is a Tab stop that Space and Enter press, and shows the
+// focus ring. As the row of a list, the list is the Tab stop and gives its current row the focus.
+
 Item {
     id: panel
     required property PalvioTheme theme
@@ -16,12 +19,20 @@ Item {
     property var action: null
     property string accessibleName
     readonly property bool tappable: typeof action === "function"
+    // The item whose keyboard focus rings the panel: the panel, or the list row holding it.
+    property Item focusItem: panel
+    // Whether Tab stops here; a list's rows leave that to the list.
+    property bool tabStop: true
 
     implicitWidth: holder.childrenRect.width + 2 * padding + 2 * margin
     implicitHeight: holder.childrenRect.height + 2 * padding + 2 * margin
     Accessible.role: tappable ? Accessible.Button : Accessible.Pane
     Accessible.name: accessibleName
     Accessible.onPressAction: if (tappable) action()
+    activeFocusOnTab: tappable && tabStop
+    Keys.onSpacePressed: if (tappable) action()
+    Keys.onReturnPressed: if (tappable) action()
+    Keys.onEnterPressed: if (tappable) action()
 
     Item {
         anchors.fill: parent
@@ -47,6 +58,12 @@ Item {
         }
         Behavior on border.color { ColorAnimation { duration: panel.theme.stateMotion } }
 
+        Rectangle {
+            objectName: "panelHover"
+            anchors.fill: parent
+            visible: panel.tappable && hover.hovered
+            color: panel.theme.alpha(panel.theme.ink, 0.04)
+        }
         TapRipple {
             theme: panel.theme
             radius: box.radius
@@ -66,5 +83,15 @@ Item {
             cursorShape: panel.tappable ? Qt.PointingHandCursor : Qt.ArrowCursor
             onClicked: panel.action()
         }
+        HoverHandler {
+            id: hover
+            enabled: panel.tappable && panel.theme.hoverable
+        }
+    }
+    FocusRing {
+        anchors.fill: box
+        theme: panel.theme
+        control: panel.tappable ? panel.focusItem : null
+        radius: box.radius
     }
 }

@@ -11,11 +11,13 @@ Button {
     implicitHeight: Math.max(44, implicitContentHeight + topPadding + bottomPadding)
     leftPadding: 10
     rightPadding: 10
-    hoverEnabled: true
+    hoverEnabled: theme.hoverable
     opacity: enabled ? 1 : 0.5
     Accessible.role: Accessible.Button
     Accessible.name: text
     Accessible.onPressAction: if (enabled) clicked()
+    Keys.onReturnPressed: if (enabled) clicked()
+    Keys.onEnterPressed: if (enabled) clicked()
 
     contentItem: Text {
         text: button.text
@@ -25,6 +27,8 @@ Button {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }
+    FocusRing { theme: button.theme; radius: 10 }
+
     background: Rectangle {
         radius: 10
         color: button.down ? button.theme.alpha(button.theme.primary, 0.10)

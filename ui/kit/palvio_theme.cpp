@@ -4,6 +4,7 @@
 #include "ui/kit/tone.h"
 
 #include <QGuiApplication>
+#include <QInputDevice>
 #include <QScreen>
 
 namespace palvio {
@@ -20,11 +21,30 @@ TypeStyle style(qreal size, int weight, qreal letterSpacing, qreal lineHeight, Q
     return s;
 }
 
+// A pointer that can hover: anything but a touch screen. A machine that lists no pointer at all
+// (a desktop session before its first pointer event) is taken to have a mouse.
+bool canHover() {
+    bool pointer = false;
+    for (const QInputDevice *device : QInputDevice::devices()) {
+        switch (device->type()) {
+        case QInputDevice::DeviceType::Keyboard:
+            break;
+        case QInputDevice::DeviceType::TouchScreen:
+            pointer = true;
+            break;
+        default:
+            return true;
+        }
+    }
+    return !pointer;
+}
+
 } // namespace
 
 PalvioTheme::PalvioTheme(QObject *parent)
     : QObject(parent)
-    , m_notices(new Notices(this)) {
+    , m_notices(new Notices(this))
+    , m_hoverable(canHover()) {
     m_blend.setEasingCurve(QEasingCurve::InOutQuad);
     connect(&m_blend, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { setDarkness(value.toReal()); });

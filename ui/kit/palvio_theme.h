@@ -58,6 +58,8 @@ class PalvioTheme : public QObject, public QQmlParserStatus {
     // True when the desktop asks apps to disable animations.
     Q_PROPERTY(bool stillness READ stillness WRITE setStillness NOTIFY stillnessChanged)
     Q_PROPERTY(palvio::Notices *notices READ notices CONSTANT)
+    // False where the only pointer is a touch screen: no hover tints, no hover tooltips.
+    Q_PROPERTY(bool hoverable READ hoverable CONSTANT)
 
     Q_PROPERTY(QColor brand READ brand CONSTANT)
     Q_PROPERTY(QColor primary READ primary NOTIFY changed)
@@ -104,6 +106,8 @@ class PalvioTheme : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int stateMotion READ stateMotion NOTIFY stillnessChanged)
     Q_PROPERTY(int headerMotion READ headerMotion NOTIFY stillnessChanged)
     Q_PROPERTY(int cardMotion READ cardMotion NOTIFY stillnessChanged)
+    // The fade of a focus ring.
+    Q_PROPERTY(int focusMotion READ focusMotion NOTIFY stillnessChanged)
     // One sweep of a Skeleton's shimmer.
     Q_PROPERTY(int shimmerPeriod READ shimmerPeriod CONSTANT)
 
@@ -112,6 +116,7 @@ public:
     static constexpr int headerDuration = 200;
     static constexpr int themeDuration = 200;
     static constexpr int cardDuration = 120;
+    static constexpr int focusDuration = 100;
 
     explicit PalvioTheme(QObject *parent = nullptr);
     ~PalvioTheme() override;
@@ -122,6 +127,7 @@ public:
     bool stillness() const { return m_stillness; }
     void setStillness(bool still);
     Notices *notices() const { return m_notices; }
+    bool hoverable() const { return m_hoverable; }
 
     QColor brand() const { return QColor(0xFF2563EB); }
     QColor primary() const;
@@ -153,6 +159,7 @@ public:
     int stateMotion() const { return motion(stateDuration); }
     int headerMotion() const { return motion(headerDuration); }
     int cardMotion() const { return motion(cardDuration); }
+    int focusMotion() const { return motion(focusDuration); }
     int shimmerPeriod() const { return 1100; }
 
     // Shows a notice at the bottom of the window, replacing any on screen.
@@ -186,6 +193,7 @@ private:
     bool m_dark = false;
     bool m_stillness = false;
     bool m_complete = false;
+    bool m_hoverable = true;
     qreal m_darkness = 0;
 };
 

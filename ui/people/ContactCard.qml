@@ -3,7 +3,7 @@ import QtQuick.Layouts
 import Palvio
 
 // One contact: letter avatar, name, phone and email, up to three labels, and whether WhatsApp
-// may reach them.
+// may reach them. The list is the Tab stop; its current card takes the focus and the ring.
 Panel {
     id: card
     required property string name
@@ -19,6 +19,7 @@ Panel {
     padding: 14
     accessibleName: name + ", " + detail + (whatsappOptIn ? ", WhatsApp" : ", No WhatsApp")
     action: function() { card.tapped(card.subscriber) }
+    tabStop: false
 
     RowLayout {
         width: card.width - 2 * card.padding - 2 * card.margin

@@ -69,6 +69,10 @@ Item {
                     text: modelData
                     width: implicitWidth
                     Accessible.name: modelData
+                    hoverEnabled: screen.theme.hoverable
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    FocusRing { theme: screen.theme; radius: 8; offset: -2 }
                     contentItem: Text {
                         text: tab.text
                         color: tab.checked ? screen.theme.ink : screen.theme.inkSoft
@@ -200,6 +204,12 @@ Item {
                             boundsBehavior: Flickable.DragOverBounds
                             onDragEnded: if (contentY - originY < -72) people.load()
                             ScrollBar.vertical: ScrollBar {}
+                            // One Tab stop: the arrows move the focus between cards.
+                            activeFocusOnTab: true
+                            keyNavigationEnabled: true
+                            Accessible.role: Accessible.List
+                            Accessible.name: "Contacts"
+                            onActiveFocusChanged: if (activeFocus) positionViewAtIndex(currentIndex, ListView.Contain)
                             delegate: ContactCard {
                                 width: ListView.view.width
                                 theme: screen.theme
@@ -236,10 +246,16 @@ Item {
                         model: people.labels
                         boundsBehavior: Flickable.DragOverBounds
                         onDragEnded: if (contentY - originY < -72) people.load()
+                        activeFocusOnTab: true
+                        keyNavigationEnabled: true
+                        Accessible.role: Accessible.List
+                        Accessible.name: "Labels"
+                        onActiveFocusChanged: if (activeFocus) positionViewAtIndex(currentIndex, ListView.Contain)
                         delegate: Panel {
                             id: labelCard
                             raised: true
                             required property var modelData
+                            tabStop: false
                             width: ListView.view.width
                             theme: screen.theme
                             margin: 4

@@ -2,7 +2,8 @@ import QtQuick
 import Palvio
 
 // The narrow layout's navigation: five equal items along the bottom edge. The Chats item carries
-// the unread total ("99" for 100 or more).
+// the unread total ("99" for 100 or more). Each item is a Tab stop that Space and Enter open, and
+// takes a light tint under the mouse.
 Item {
     id: nav
     required property PalvioTheme theme
@@ -49,6 +50,19 @@ Item {
                 Accessible.selectable: true
                 Accessible.selected: current
                 Accessible.onPressAction: nav.shellState.select(index)
+                activeFocusOnTab: true
+                Keys.onSpacePressed: nav.shellState.select(index)
+                Keys.onReturnPressed: nav.shellState.select(index)
+                Keys.onEnterPressed: nav.shellState.select(index)
+
+                Rectangle {
+                    objectName: "bottomHover"
+                    anchors.fill: parent
+                    anchors.margins: 5
+                    radius: 12
+                    visible: hover.hovered
+                    color: nav.theme.alpha(nav.theme.ink, 0.05)
+                }
 
                 Column {
                     anchors.centerIn: parent
@@ -90,7 +104,14 @@ Item {
                         font.weight: item.current ? Font.Bold : Font.Medium
                     }
                 }
+                HoverHandler {
+                    id: hover
+                    enabled: nav.theme.hoverable
+                    cursorShape: Qt.PointingHandCursor
+                }
                 TapHandler { onTapped: nav.shellState.select(item.index) }
+                // Inside the item: the bar sits on the window's bottom edge.
+                FocusRing { theme: nav.theme; radius: 14; offset: -5 }
             }
         }
     }

@@ -19,9 +19,11 @@ Rectangle {
     Accessible.name: connected ? "Connected" : "Reconnecting"
 
     HoverHandler { id: hover }
-    ToolTip.visible: connected && hover.hovered
-    ToolTip.text: "Connected — messages arrive as they are sent"
-    ToolTip.delay: 500
+    KitToolTip {
+        theme: badge.theme
+        text: "Connected — messages arrive as they are sent"
+        hovered: badge.connected && hover.hovered
+    }
 
     Row {
         id: row

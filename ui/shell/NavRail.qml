@@ -2,7 +2,8 @@ import QtQuick
 import Palvio
 
 // The wide layout's navigation: the five sections down the left edge, labels always shown. The
-// Chats icon carries the unread total while another section is shown.
+// Chats icon carries the unread total while another section is shown. Each section is a Tab stop
+// that Space and Enter open.
 Rectangle {
     id: rail
     required property PalvioTheme theme
@@ -34,6 +35,10 @@ Rectangle {
                 Accessible.selectable: true
                 Accessible.selected: current
                 Accessible.onPressAction: rail.shellState.select(index)
+                activeFocusOnTab: true
+                Keys.onSpacePressed: rail.shellState.select(index)
+                Keys.onReturnPressed: rail.shellState.select(index)
+                Keys.onEnterPressed: rail.shellState.select(index)
 
                 Rectangle {
                     id: indicator
@@ -71,8 +76,13 @@ Rectangle {
                     font.pixelSize: 12
                     font.weight: destination.current ? Font.Bold : Font.Medium
                 }
-                HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
+                HoverHandler {
+                    id: hover
+                    enabled: rail.theme.hoverable
+                    cursorShape: Qt.PointingHandCursor
+                }
                 TapHandler { onTapped: rail.shellState.select(destination.index) }
+                FocusRing { theme: rail.theme; radius: 12 }
             }
         }
     }
