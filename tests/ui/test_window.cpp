@@ -10,6 +10,7 @@
 #include "core/platform/url_opener.h"
 #include "core/session/inbox_app_state.h"
 #include "core/session/session.h"
+#include "screen_host.h"
 #include "support/dev_service.h"
 #include "support/memory_secret_store.h"
 #include "support/settle.h"
@@ -17,6 +18,7 @@
 #include "ui/root/window_layout.h"
 #include "ui/shell/shell_state.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -206,6 +208,56 @@ private slots:
         QTRY_COMPARE(window->geometry(), QRect(300, 150, 1000, 700));
         QCOMPARE(window->screen()->geometry(), kPrimary);
         QCOMPARE(window->minimumSize(), WindowLayout::minimumSize);
+    }
+
+    // At the smallest size the window allows, in the narrow layout and at the first width of
+    // the wide one, every control of the frame lies whole inside the window.
+    void minimumSizeHoldsTheControls_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QStringList>("controls");
+        QTest::newRow("narrow") << WindowLayout::minimumSize.width()
+                                << QStringList{"newMessage", "sortButton", "inboxSearch",
+                                               "pill_mine",  "bottom_0",   "bottom_4",
+                                               "inboxFooter"};
+        QTest::newRow("wide") << int(ShellState::wideFrom)
+                              << QStringList{"newMessage",    "sortButton", "inboxSearch",
+                                             "rail_0",        "rail_4",     "inboxFooter",
+                                             "threadDetails", "listHandle"};
+    }
+    void minimumSizeHoldsTheControls() {
+        QFETCH(int, width);
+        QFETCH(QStringList, controls);
+        InboxApp app(services());
+        QQmlApplicationEngine engine;
+        QVERIFY(startSignedIn(app, engine));
+        QQuickWindow *window = windowOf(engine);
+        window->showNormal();
+        window->resize(width, WindowLayout::minimumSize.height());
+        QTRY_COMPARE(window->size(), QSize(width, WindowLayout::minimumSize.height()));
+        ShellState *frame = frameOf(window);
+        ChatStore *chat = app.state().session()->chat();
+        QTRY_VERIFY(!chat->conversations().isEmpty());
+        if (frame->wide()) {
+            frame->openFromList(chat->conversations().first().id);
+            QTRY_VERIFY(frame->hasOpenConversation());
+        }
+        QTest::qWait(50);
+        const QRectF bounds(QPointF(0, 0), window->size());
+        for (const QString &name : controls) {
+            QQuickItem *item = findItem(window->contentItem(), name);
+            QVERIFY2(item && item->isVisible(), qPrintable(name));
+            const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            QVERIFY2(bounds.contains(rect), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
+                                                           .arg(name)
+                                                           .arg(rect.x())
+                                                           .arg(rect.y())
+                                                           .arg(rect.width())
+                                                           .arg(rect.height())));
+        }
+        window->grabWindow().save(QDir(qEnvironmentVariable("PALVIO_TEST_OUTPUT", QDir::tempPath()))
+                                      .filePath(QStringLiteral("window-minimum-%1x%2.png")
+                                                    .arg(width)
+                                                    .arg(WindowLayout::minimumSize.height())));
     }
 
     // The title leads with the unread count while there is one, and is the app's name alone
