@@ -20,6 +20,8 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace palvio;
 using namespace palvio::test;
 

@@ -19,6 +19,7 @@
 #include "ui/shell/shell_state.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -27,8 +28,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <optional>
+
 using namespace palvio;
 using namespace palvio::test;
+
+Q_DECLARE_METATYPE(std::optional<QRect>)
 
 namespace {
 
@@ -172,8 +178,8 @@ private slots:
             QQmlApplicationEngine engine;
             QVERIFY(startSignedIn(app, engine));
             QQuickWindow *window = windowOf(engine);
-            QCOMPARE(window->screen()->geometry(), kSecond);
-            QCOMPARE(window->geometry(), moved);
+            QTRY_COMPARE(window->screen()->geometry(), kSecond);
+            QTRY_COMPARE(window->geometry(), moved);
             QVERIFY(!(window->windowStates() & Qt::WindowMaximized));
             QTRY_COMPARE(findItem(window->contentItem(), "listArea")->width(), listWidth);
             window->showMaximized();
@@ -187,7 +193,7 @@ private slots:
             QVERIFY(startSignedIn(app, engine));
             QQuickWindow *window = windowOf(engine);
             QTRY_VERIFY(window->windowStates() & Qt::WindowMaximized);
-            QCOMPARE(window->screen()->geometry(), kSecond);
+            QTRY_COMPARE(window->screen()->geometry(), kSecond);
             window->showNormal();
             QTRY_COMPARE(window->geometry(), moved);
         }

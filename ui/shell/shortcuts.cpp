@@ -1,5 +1,6 @@
 #include "ui/shell/shortcuts.h"
 
+#include "core/chat/chat_store.h"
 #include "ui/shell/shell_state.h"
 
 namespace palvio {
