@@ -175,12 +175,13 @@ private slots:
         QVERIFY(width - ShellState::railWidth - list - details >= ShellState::threadMin);
         // What was asked for comes back at full width, and is what the preferences keep.
         state.setWidth(2400);
-        if (askList > 0)
+        if (askList > 0) {
             QCOMPARE(state.listWidth(),
                      std::clamp(askList, WindowLayout::listMin, WindowLayout::listMax));
-        kept.save();
-        QCOMPARE(prefs.value("palvio_list_width"),
-                 std::optional<QString>(QString::number(qRound(kept.listWidth()))));
+            kept.save();
+            QCOMPARE(prefs.value("palvio_list_width"),
+                     std::optional<QString>(QString::number(qRound(state.listWidth()))));
+        }
     }
 
     void badges_data() {

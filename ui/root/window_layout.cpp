@@ -107,6 +107,7 @@ void WindowLayout::attach(QWindow *window) {
          {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
         connect(window, signal, this, &WindowLayout::sampleSoon);
     connect(window, &QWindow::windowStateChanged, this, &WindowLayout::onStateChanged);
+    m_states = window->windowStates();
     sample();
 }
 
@@ -128,33 +129,38 @@ void WindowLayout::sampleSoon() {
 
 void WindowLayout::sample() {
     m_samplePending = false;
-    if (!m_window || !m_window->isVisible())
+    // The state is the one last announced: a sample that runs while the window is taken down
+    // would otherwise read a maximised size as a normal one.
+    if (!m_window || !m_window->isVisible() ||
+        (m_states & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
         return;
-    const Qt::WindowStates states = m_window->windowStates();
-    if (states & Qt::WindowMinimized)
-        return; // neither the size nor the maximised state of a minimised window is its own
-    const bool maximized = states & (Qt::WindowMaximized | Qt::WindowFullScreen);
-    bool different = maximized != m_maximized;
-    m_maximized = maximized;
-    if (!maximized) {
-        const QRect geometry = m_window->geometry();
-        if (geometry != m_normal) {
-            m_previousNormal = m_normal;
-            m_normal = geometry;
-            different = true;
-        }
-    }
-    if (different)
-        changed();
+    const QRect geometry = m_window->geometry();
+    if (geometry == m_normal)
+        return;
+    m_previousNormal = m_normal;
+    m_normal = geometry;
+    changed();
 }
 
 void WindowLayout::onStateChanged() {
-    // Some window managers send the maximised size a moment before the maximised state: that
-    // size was never the window's normal one.
-    if (m_window && (m_window->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen)) &&
-        m_normal == m_window->geometry() && m_previousNormal)
-        m_normal = m_previousNormal;
-    sampleSoon();
+    if (!m_window)
+        return;
+    m_states = m_window->windowStates();
+    if (m_states & Qt::WindowMinimized)
+        return; // a minimised window keeps the state it will come back in
+    const bool maximized = m_states & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    if (maximized) {
+        // Some window managers send the maximised size a moment before the maximised state:
+        // that size was never the window's normal one.
+        if (m_normal == m_window->geometry() && m_previousNormal)
+            m_normal = m_previousNormal;
+    } else {
+        sampleSoon();
+    }
+    if (maximized != m_maximized) {
+        m_maximized = maximized;
+        changed();
+    }
 }
 
 void WindowLayout::setListWidth(qreal width) {

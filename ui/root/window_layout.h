@@ -27,8 +27,10 @@ class WindowLayout : public QObject {
     Q_PROPERTY(qreal detailsWidth READ detailsWidth WRITE setDetailsWidth NOTIFY columnsChanged)
 
 public:
-    // Measured: below 420 wide the narrow inbox header no longer holds its buttons, and below
-    // 560 high the wide layout's rail and the thread's actions are cut off.
+    // Measured offscreen with both strips above the frame showing (offline, notifications
+    // off): at 420 wide the narrow inbox header just holds its buttons whole, and 560 high
+    // leaves one whole conversation row between the header and the bottom bar (at the former
+    // 520 not even one). The window test checks the frame's controls at this size.
     static constexpr QSize minimumSize{420, 560};
     static constexpr QSize defaultSize{1180, 780};
     static constexpr qreal listDefault = 340;
@@ -95,6 +97,7 @@ private:
     QPointer<QWindow> m_window;
     QTimer m_saveTimer;
     bool m_samplePending = false;
+    Qt::WindowStates m_states;
     bool m_dirty = false;
     std::optional<QRect> m_normal;
     std::optional<QRect> m_previousNormal;
