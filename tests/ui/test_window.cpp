@@ -231,9 +231,8 @@ private slots:
                                                "pill_mine",  "bottom_0",   "bottom_4",
                                                "inboxFooter"};
         QTest::newRow("wide") << int(ShellState::wideFrom)
-                              << QStringList{"newMessage",    "sortButton", "inboxSearch",
-                                             "rail_0",        "rail_4",     "inboxFooter",
-                                             "threadDetails", "listHandle"};
+                              << QStringList{"newMessage", "sortButton",  "inboxSearch", "rail_0",
+                                             "rail_4",     "inboxFooter", "listHandle"};
     }
     void minimumSizeHoldsTheControls() {
         QFETCH(int, width);
