@@ -14,6 +14,7 @@
 #include "ui/kit/app_fonts.h"
 #include "ui/media/media_network.h"
 #include "ui/root/app_platform.h"
+#include "ui/root/window_layout.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -66,11 +67,13 @@ InboxApp::InboxApp(Services services, QObject *parent)
         motion = m_ownMotion.get();
     }
     m_platform = std::make_unique<AppPlatform>(motion, apple);
+    m_windowLayout = std::make_unique<WindowLayout>(services.preferences);
 }
 
 InboxApp::~InboxApp() {
     // The state refers to the client and the setting: it goes first.
     m_state.reset();
+    m_windowLayout->save();
 }
 
 bool InboxApp::show(QQmlApplicationEngine &engine) {
@@ -78,14 +81,28 @@ bool InboxApp::show(QQmlApplicationEngine &engine) {
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     installAppFonts();
     m_media = installMediaCache(engine, m_api.get());
-    engine.setInitialProperties(
-        {{QStringLiteral("appState"), QVariant::fromValue(m_state.get())},
-         {QStringLiteral("platform"), QVariant::fromValue(m_platform.get())},
-         {QStringLiteral("notifier"), QVariant::fromValue(m_notifier.get())}});
+    // The window opens where it was left, already maximised if it was, never to jump after.
+    const WindowLayout::Placement place = m_windowLayout->placement();
+    QVariantMap properties{
+        {QStringLiteral("appState"), QVariant::fromValue(m_state.get())},
+        {QStringLiteral("platform"), QVariant::fromValue(m_platform.get())},
+        {QStringLiteral("notifier"), QVariant::fromValue(m_notifier.get())},
+        {QStringLiteral("windowLayout"), QVariant::fromValue(m_windowLayout.get())},
+        {QStringLiteral("x"), place.geometry.x()},
+        {QStringLiteral("y"), place.geometry.y()},
+        {QStringLiteral("width"), place.geometry.width()},
+        {QStringLiteral("height"), place.geometry.height()},
+        {QStringLiteral("minimumWidth"), WindowLayout::minimumSize.width()},
+        {QStringLiteral("minimumHeight"), WindowLayout::minimumSize.height()}};
+    if (place.maximized)
+        properties.insert(QStringLiteral("visibility"), int(QWindow::Maximized));
+    engine.setInitialProperties(properties);
     engine.load(mainQmlUrl());
     if (engine.rootObjects().isEmpty())
         return false;
     m_window = qobject_cast<QWindow *>(engine.rootObjects().constFirst());
+    if (m_window)
+        m_windowLayout->attach(m_window);
     m_state->start();
     return true;
 }

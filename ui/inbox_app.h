@@ -27,6 +27,7 @@ class ReduceMotion;
 class SecretStore;
 class SessionParts;
 class UrlOpener;
+class WindowLayout;
 struct PackageInfo;
 
 // The URL of the app window's QML file. Referencing it also guarantees that the app library, and
@@ -58,6 +59,7 @@ public:
     bool show(QQmlApplicationEngine &engine);
 
     InboxAppState &state() const { return *m_state; }
+    WindowLayout &windowLayout() const { return *m_windowLayout; }
     // The app's end of the launcher channel.
     MethodChannel &channel() const { return *m_channel; }
     // The user opened a notification: brings the window forward and, when `id` names a
@@ -75,6 +77,7 @@ private:
     std::unique_ptr<AppleSignIn> m_ownApple;
     std::unique_ptr<ReduceMotion> m_ownMotion;
     std::unique_ptr<AppPlatform> m_platform;
+    std::unique_ptr<WindowLayout> m_windowLayout;
     // The pictures' disk cache; outlives the engine it is installed on.
     std::unique_ptr<MediaNetworkFactory> m_media;
     QPointer<QWindow> m_window;

@@ -11,6 +11,7 @@
 #include <QCoroFuture>
 #include <QFuture>
 #include <QJsonArray>
+#include <QPointer>
 #include <QPromise>
 #include <QThreadPool>
 #include <QTimeZone>
@@ -67,9 +68,14 @@ std::optional<qint64> createdAtOf(const QJsonObject &message) {
 
 QCoro::Task<ConversationSync> ChatApi::sync(ApiClient *api) {
     const std::shared_ptr<LocalStore> store = api->storeHandle();
+    // The store is kept alive by its handle; the client is not, and the app may have closed
+    // while the cursor was read.
+    const QPointer<ApiClient> client(api);
     std::optional<QString> cursor;
     if (store)
         cursor = co_await store->cursor(kCursor);
+    if (!client)
+        throw TransportError("the client closed before the list was asked for");
     const QString path = cursor ? QStringLiteral("/api/conversations?since=") + component(*cursor)
                                 : QStringLiteral("/api/conversations");
     const QJsonObject reply = co_await api->get(path);

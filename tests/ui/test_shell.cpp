@@ -11,11 +11,14 @@
 #include "screen_host.h"
 #include "support/memory_preferences.h"
 #include "support/memory_secret_store.h"
+#include "ui/root/window_layout.h"
 #include "ui/shell/shell_state.h"
 
 #include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace palvio;
 using namespace palvio::test;
@@ -128,6 +131,57 @@ private slots:
         // Changing the section never touches thread mode: Chats shows the thread again.
         state.select(0);
         QCOMPARE(state.threadMode(), !state.wide() && threadOpen && conversationOpen);
+    }
+
+    // The columns keep the width asked for while the thread keeps threadMin beside them, and
+    // give way, down to their own minimums, when it would not. The width asked for is kept:
+    // widening the window brings it back.
+    void columns_data() {
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<qreal>("askList");
+        QTest::addColumn<qreal>("askDetails");
+        QTest::addColumn<qreal>("list");
+        QTest::addColumn<qreal>("details");
+        QTest::newRow("defaults at 1280") << 1280.0 << 0.0 << 0.0 << 340.0 << 300.0;
+        QTest::newRow("wider list at 1280") << 1280.0 << 420.0 << 0.0 << 420.0 << 300.0;
+        QTest::newRow("list past its maximum") << 1600.0 << 900.0 << 0.0 << 560.0 << 300.0;
+        QTest::newRow("list below its minimum") << 1280.0 << 100.0 << 0.0 << 280.0 << 300.0;
+        QTest::newRow("details past their maximum") << 1600.0 << 0.0 << 900.0 << 340.0 << 440.0;
+        QTest::newRow("no details at 1000, list fits") << 1000.0 << 500.0 << 0.0 << 500.0 << 0.0;
+        QTest::newRow("no details at 900, list gives way") << 900.0 << 520.0 << 0.0 << 452.0 << 0.0;
+        QTest::newRow("both give way at 1180") << 1180.0 << 480.0 << 400.0 << 472.0 << 260.0;
+    }
+    void columns() {
+        QFETCH(qreal, width);
+        QFETCH(qreal, askList);
+        QFETCH(qreal, askDetails);
+        QFETCH(qreal, list);
+        QFETCH(qreal, details);
+        OfflineChat offline;
+        MemoryPreferences prefs;
+        WindowLayout kept(&prefs);
+        ShellState state;
+        state.setSession(&offline.session);
+        state.setWindowLayout(&kept);
+        state.setWidth(2400);
+        state.open("c1", false);
+        if (askList > 0)
+            state.resizeList(askList);
+        if (askDetails > 0)
+            state.resizeDetails(askDetails);
+        state.setWidth(width);
+        QCOMPARE(state.listWidth(), list);
+        QCOMPARE(state.detailsWidth(), details);
+        QVERIFY(width - ShellState::railWidth - list - details >= ShellState::threadMin);
+        // What was asked for comes back at full width, and is what the preferences keep.
+        state.setWidth(2400);
+        if (askList > 0) {
+            QCOMPARE(state.listWidth(),
+                     std::clamp(askList, WindowLayout::listMin, WindowLayout::listMax));
+            kept.save();
+            QCOMPARE(prefs.value("palvio_list_width"),
+                     std::optional<QString>(QString::number(qRound(state.listWidth()))));
+        }
     }
 
     void badges_data() {

@@ -24,6 +24,21 @@ Item {
         function onRefiltered() { list.positionViewAtBeginning() }
     }
 
+    // The search is focused or holds text: Escape closes it before anything else.
+    readonly property bool searchInUse: header.searchField.activeFocus
+                                        || header.searchField.text.length > 0
+
+    function focusSearch() {
+        header.searchField.forceActiveFocus()
+        header.searchField.selectAll()
+    }
+    // Empties the search, showing the whole list again, and leaves the field.
+    function closeSearch() {
+        // Clearing the field reports the empty query to the model.
+        header.searchField.clear()
+        header.searchField.focus = false
+    }
+
     function open(id) {
         if (typeof screen.openConversation === "function")
             screen.openConversation(id)

@@ -10,12 +10,15 @@ ApplicationWindow {
     required property AppPlatform platform
     // The local notifier, for the shell's offer to turn notifications on.
     property Notifier notifier
+    // The window's place and the columns' widths, kept across runs. The app also sets the
+    // window's geometry and minimum size from it before the window is shown.
+    property WindowLayout windowLayout
 
-    title: "PalVio"
+    // The unread count leads the title, where the taskbar shows it.
+    title: content.item && content.item.objectName === "shell" ? content.item.frame.windowTitle
+                                                               : "PalVio"
     width: 1180
     height: 780
-    minimumWidth: 420
-    minimumHeight: 520
     visible: true
     color: kit.background
 
@@ -73,6 +76,7 @@ ApplicationWindow {
             session: window.appState.session
             navigation: window.appState.navigation
             notifier: window.notifier
+            windowLayout: window.windowLayout
             signOut: function() { window.appState.requestSignOut() }
         }
     }

@@ -9,6 +9,7 @@ Rectangle {
     required property PalvioTheme theme
     required property ShellState shellState
 
+    // ShellState::railWidth: the frame keeps the columns beside it from this width.
     implicitWidth: 88
     color: theme.surface
 

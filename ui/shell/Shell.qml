@@ -15,6 +15,8 @@ FocusScope {
     property Notifier notifier
     // Run by the profile screen's sign-out.
     property var signOut: null
+    // Where the column widths are kept across runs; none: they last as long as the shell.
+    property WindowLayout windowLayout: null
     // The incoming or active call, drawn over the whole shell.
     property Component callOverlay: null
     readonly property ShellState frame: frameModel
@@ -24,6 +26,7 @@ FocusScope {
         session: shell.session
         navigation: shell.navigation
         notifier: shell.notifier
+        windowLayout: shell.windowLayout
         width: shell.width
     }
 
@@ -34,22 +37,47 @@ FocusScope {
         function onFrameSwapped() { frameModel.start() }
     }
 
-    // Desktop inbox users expect the sections under Ctrl+1 to Ctrl+5.
+    // Every shortcut of the table; the sheet under Ctrl+/ lists the same rows. While a sheet,
+    // dialog or menu is open these wait: Escape then closes it, as the popup's own key.
+    ShortcutTable { id: shortcutTable }
     Repeater {
-        model: 5
+        model: shortcutTable
         Item {
-            required property int index
+            id: entry
+            required property string action
+            required property int section
+            required property var sequences
             Shortcut {
-                sequence: "Ctrl+" + (index + 1)
+                sequences: entry.sequences
                 context: Qt.WindowShortcut
-                onActivated: frameModel.select(index)
+                onActivated: shell.runShortcut(entry.action, entry.section)
             }
         }
     }
-    Shortcut {
-        sequences: [StandardKey.Back, "Back"]
-        context: Qt.WindowShortcut
-        onActivated: frameModel.backRequested()
+
+    function runShortcut(action, section) {
+        switch (action) {
+        case "section":
+            frameModel.select(section)
+            break
+        case "search":
+            frameModel.showSearch()
+            if (listLoader.item)
+                listLoader.item.focusSearch()
+            break
+        case "dismiss":
+            if (frameModel.escape(listLoader.item ? listLoader.item.searchInUse : false) === "search") {
+                listLoader.item.closeSearch()
+                shell.forceActiveFocus()
+            }
+            break
+        case "back":
+            frameModel.backRequested()
+            break
+        case "shortcuts":
+            shortcutsSheet.open()
+            break
+        }
     }
 
     ColumnLayout {
@@ -103,8 +131,8 @@ FocusScope {
                     id: chats
                     anchors.fill: parent
                     visible: frameModel.section === 0
-                    readonly property real listWidth: frameModel.wide ? 340 : width
-                    readonly property real detailsWidth: frameModel.detailsPanelShown ? 300 : 0
+                    readonly property real listWidth: frameModel.wide ? frameModel.listWidth : width
+                    readonly property real detailsWidth: frameModel.detailsWidth
 
                     Rectangle {
                         id: listArea
@@ -165,7 +193,7 @@ FocusScope {
                         id: detailsArea
                         objectName: "detailsArea"
                         anchors.right: parent.right
-                        width: 300
+                        width: chats.detailsWidth
                         height: parent.height
                         visible: frameModel.detailsPanelShown
                         color: shell.theme.surface
@@ -191,6 +219,28 @@ FocusScope {
                                 onClicked: frameModel.closeDetails()
                             }
                         }
+                    }
+
+                    ColumnHandle {
+                        objectName: "listHandle"
+                        x: chats.listWidth - 4
+                        height: parent.height
+                        visible: frameModel.wide
+                        theme: shell.theme
+                        columnWidth: chats.listWidth
+                        accessibleName: "Conversation list width"
+                        onResized: width => frameModel.resizeList(width)
+                    }
+                    ColumnHandle {
+                        objectName: "detailsHandle"
+                        x: detailsArea.x - 4
+                        height: parent.height
+                        visible: frameModel.detailsPanelShown
+                        theme: shell.theme
+                        direction: -1
+                        columnWidth: chats.detailsWidth
+                        accessibleName: "Customer details width"
+                        onResized: width => frameModel.resizeDetails(width)
                     }
                 }
 
@@ -277,6 +327,13 @@ FocusScope {
             detail: "The profile, notes and bookings of " + frameModel.openName
                     + " will be shown here."
         }
+    }
+
+    ShortcutsSheet {
+        id: shortcutsSheet
+        objectName: "shortcutsSheet"
+        theme: shell.theme
+        table: shortcutTable
     }
 
     Loader {

@@ -6,6 +6,8 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcShell, "palvio.shell")
 
 namespace palvio {
@@ -29,7 +31,9 @@ constexpr Section kSections[ShellState::sectionCount] = {
 } // namespace
 
 ShellState::ShellState(QObject *parent)
-    : QObject(parent) {}
+    : QObject(parent) {
+    connect(&m_ownLayout, &WindowLayout::columnsChanged, this, &ShellState::changed);
+}
 
 ShellState::~ShellState() = default;
 
@@ -150,6 +154,66 @@ void ShellState::setWidth(qreal width) {
     emit changed();
 }
 
+WindowLayout *ShellState::windowLayout() const {
+    return m_windowLayout ? m_windowLayout.data() : &m_ownLayout;
+}
+
+void ShellState::setWindowLayout(WindowLayout *layout) {
+    if (layout == m_windowLayout)
+        return;
+    if (m_windowLayout)
+        disconnect(m_windowLayout, nullptr, this, nullptr);
+    m_windowLayout = layout;
+    if (m_windowLayout)
+        connect(m_windowLayout, &WindowLayout::columnsChanged, this, &ShellState::changed);
+    emit dependenciesChanged();
+    emit changed();
+}
+
+qreal ShellState::listWidth() const {
+    // The details panel, when shown, keeps at least its own minimum beside the list.
+    const qreal room =
+        m_width - railWidth - threadMin - (detailsPanelShown() ? WindowLayout::detailsMin : 0);
+    return std::clamp(windowLayout()->listWidth(), WindowLayout::listMin,
+                      std::max(WindowLayout::listMin, room));
+}
+
+qreal ShellState::detailsWidth() const {
+    if (!detailsPanelShown())
+        return 0;
+    const qreal room = m_width - railWidth - threadMin - listWidth();
+    return std::clamp(windowLayout()->detailsWidth(), WindowLayout::detailsMin,
+                      std::max(WindowLayout::detailsMin, room));
+}
+
+void ShellState::resizeList(qreal width) {
+    const qreal room = m_width - railWidth - threadMin - (detailsPanelShown() ? detailsWidth() : 0);
+    // What does not fit now is not asked for: a wider window later would jump past the drag.
+    windowLayout()->setListWidth(std::min(width, std::max(WindowLayout::listMin, room)));
+}
+
+void ShellState::resizeDetails(qreal width) {
+    const qreal room = m_width - railWidth - threadMin - listWidth();
+    windowLayout()->setDetailsWidth(std::min(width, std::max(WindowLayout::detailsMin, room)));
+}
+
+void ShellState::showSearch() {
+    select(0);
+    if (threadMode())
+        back();
+}
+
+QString ShellState::escape(bool searchInUse) {
+    if (threadMode()) {
+        back();
+        return QStringLiteral("back");
+    }
+    // Outside thread mode the list, and with it the search, is on screen in Chats.
+    if (searchInUse && m_section == 0)
+        return QStringLiteral("search");
+    return {};
+}
+
 void ShellState::notify() {
     emit changed();
 }
@@ -201,6 +265,17 @@ QVariantList ShellState::sections() const {
                         {QStringLiteral("selectedIcon"), QString::fromLatin1(s.selectedIcon)}});
     }
     return list;
+}
+
+QString ShellState::sectionLabel(int section) {
+    if (section < 0 || section >= sectionCount)
+        return {};
+    return QString::fromLatin1(kSections[section].label);
+}
+
+QString ShellState::titleFor(int unread) {
+    const QString name = QStringLiteral("PalVio");
+    return unread > 0 ? QStringLiteral("(%1) %2").arg(unread).arg(name) : name;
 }
 
 QString ShellState::railBadgeText(int unread) {

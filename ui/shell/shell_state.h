@@ -3,6 +3,7 @@
 #include "core/notify/notifier.h"
 #include "core/session/navigation.h"
 #include "core/session/session.h"
+#include "ui/root/window_layout.h"
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -30,6 +31,10 @@ class ShellState : public QObject {
         palvio::Notifier *notifier READ notifier WRITE setNotifier NOTIFY dependenciesChanged)
     // The window's available width in logical pixels.
     Q_PROPERTY(qreal width READ width WRITE setWidth NOTIFY changed)
+    // Where the column widths the user chose are kept; without one they last as long as the
+    // frame.
+    Q_PROPERTY(palvio::WindowLayout *windowLayout READ windowLayout WRITE setWindowLayout NOTIFY
+                   dependenciesChanged)
 
     Q_PROPERTY(int section READ section WRITE select NOTIFY changed)
     Q_PROPERTY(bool threadOpen READ threadOpen NOTIFY changed)
@@ -53,6 +58,12 @@ class ShellState : public QObject {
     Q_PROPERTY(QString railBadge READ railBadge NOTIFY badgeChanged)
     Q_PROPERTY(QString bottomBadge READ bottomBadge NOTIFY badgeChanged)
     Q_PROPERTY(QString chatsAccessibleLabel READ chatsAccessibleLabel NOTIFY badgeChanged)
+    // The window's title: "PalVio", or "(N) PalVio" while N messages are unread.
+    Q_PROPERTY(QString windowTitle READ windowTitle NOTIFY badgeChanged)
+    // The wide layout's columns: the list and the details panel as wide as the user left them,
+    // narrowed where the thread would otherwise get less than threadMin.
+    Q_PROPERTY(qreal listWidth READ listWidth NOTIFY changed)
+    Q_PROPERTY(qreal detailsWidth READ detailsWidth NOTIFY changed)
     // The sections in order: {label, icon, selectedIcon}.
     Q_PROPERTY(QVariantList sections READ sections CONSTANT)
 
@@ -62,6 +73,10 @@ public:
     // A drag update must move further right than this to leave thread mode.
     static constexpr qreal backDragStep = 12;
     static constexpr int sectionCount = 5;
+    // The navigation rail's width, as NavRail draws it, and the least the thread keeps beside
+    // the wide layout's columns.
+    static constexpr qreal railWidth = 88;
+    static constexpr qreal threadMin = 360;
 
     explicit ShellState(QObject *parent = nullptr);
     ~ShellState() override;
@@ -75,6 +90,8 @@ public:
     void setNotifier(Notifier *notifier);
     qreal width() const { return m_width; }
     void setWidth(qreal width);
+    WindowLayout *windowLayout() const;
+    void setWindowLayout(WindowLayout *layout);
 
     int section() const { return m_section; }
     bool threadOpen() const { return m_threadOpen; }
@@ -95,7 +112,12 @@ public:
     QString bottomBadge() const { return bottomBadgeText(totalUnread()); }
     QString chatsAccessibleLabel() const { return chatsLabel(totalUnread()); }
     QVariantList sections() const;
+    QString windowTitle() const { return titleFor(totalUnread()); }
+    qreal listWidth() const;
+    qreal detailsWidth() const;
 
+    static QString sectionLabel(int section);
+    static QString titleFor(int unread);
     // The badge texts and the Chats item's accessible label for an unread total.
     static QString railBadgeText(int unread);
     static QString bottomBadgeText(int unread);
@@ -123,6 +145,17 @@ public:
     // Asks for permission to notify; the banner goes whatever the answer.
     Q_INVOKABLE void enableNotifications();
     QCoro::Task<> requestNotifications();
+    // Sets the list column's width, or the details panel's, from a drag or a key; kept within
+    // what the window has room for.
+    Q_INVOKABLE void resizeList(qreal width);
+    Q_INVOKABLE void resizeDetails(qreal width);
+    // Ctrl+K: Chats, with its list on screen, for the view to focus its search field.
+    Q_INVOKABLE void showSearch();
+    // Escape once no sheet, dialog or menu is open (those close themselves first). The search,
+    // while it is on screen and `searchInUse` (focused or holding text), is closed first: the
+    // view empties it ("search" is returned). Otherwise the narrow layout goes back from the
+    // thread to the list ("back"). "" when there was nothing to close.
+    Q_INVOKABLE QString escape(bool searchInUse);
     // Called once the shell has been drawn: loads the conversations and connects the stream.
     Q_INVOKABLE void start();
 
@@ -143,6 +176,9 @@ private:
     QPointer<ChatStore> m_chat;
     QPointer<Navigation> m_navigation;
     QPointer<Notifier> m_notifier;
+    QPointer<WindowLayout> m_windowLayout;
+    // The widths used when no window layout is handed in.
+    mutable WindowLayout m_ownLayout{nullptr};
     qreal m_width = 0;
     int m_section = 0;
     bool m_threadOpen = false;
