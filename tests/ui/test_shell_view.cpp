@@ -210,8 +210,8 @@ private slots:
 
     // Every control of the inbox is one stop of the Tab chain, in reading order: the banner, the
     // rail (wide) from the top, the header left to right, the pills, the list, the bottom bar
-    // (narrow). The list is one stop; its arrows move the current tile, which wears the ring, and
-    // Enter opens it.
+    // (narrow), and in the wide layout the list column's edge that resizes it. The list is one
+    // stop; its arrows move the current tile, which wears the ring, and Enter opens it.
     void tabReachesEveryControl_data() {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QStringList>("order");
@@ -220,7 +220,8 @@ private slots:
                                 "pill_unread", "pill_mine",   "conversationList"};
         const QStringList rail{"rail_0", "rail_1", "rail_2", "rail_3", "rail_4"};
         const QStringList bottom{"bottom_0", "bottom_1", "bottom_2", "bottom_3", "bottom_4"};
-        QTest::newRow("wide") << QSize(1280, 800) << banner + rail + inbox;
+        QTest::newRow("wide") << QSize(1280, 800)
+                              << banner + rail + inbox + QStringList{"listHandle"};
         QTest::newRow("narrow") << QSize(420, 800) << banner + inbox + bottom;
     }
     void tabReachesEveryControl() {
