@@ -267,6 +267,10 @@ private slots:
         QVERIFY(reveal);
         const QRectF before =
             reveal->mapRectToScene(QRectF(0, 0, reveal->width(), reveal->height()));
+        // At rest the tile's box covers exactly what a swipe would reveal.
+        QQuickItem *box = findItem(tile, "panelBox");
+        QVERIFY(box);
+        const QRectF boxAtRest = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
 
         // Dragged part of the way, and held there.
         QPoint at = tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2)).toPoint();
@@ -280,8 +284,7 @@ private slots:
         const QRectF during =
             reveal->mapRectToScene(QRectF(0, 0, reveal->width(), reveal->height()));
         QCOMPARE(during, before);
-        QCOMPARE(during.left(), tile->mapToScene({0, 0}).x() + 4);
-        QCOMPARE(during.width(), tile->width() - 8);
+        QCOMPARE(during, boxAtRest);
         // The uncovered strip shows the reveal's colour and its label.
         const QImage shot = m_host->grab();
         const QPointF strip = dx > 0 ? QPointF(during.left() + 12, during.center().y())

@@ -256,6 +256,22 @@ private slots:
         m_host->hover(action);
         QTRY_VERIFY(tip->property("wanted").toBool());
     }
+
+    // Someone who tabs to an icon-only control reads what it does, as someone pointing at it
+    // does; the tooltip goes with the focus.
+    void toolTipFollowsKeyboardFocus() {
+        QVERIFY(load(false, true));
+        QQuickItem *action = m_host->find("iconAction");
+        QObject *tip = action->findChild<QObject *>("kitToolTip");
+        QVERIFY(tip);
+        QTest::mouseMove(m_host->window(), QPoint(2, 2));
+        QVERIFY(m_host->tabTo(action));
+        QVERIFY(!action->property("hovered").toBool());
+        QTRY_VERIFY(tip->property("opened").toBool());
+        QTest::keyClick(m_host->window(), Qt::Key_Tab);
+        QTRY_VERIFY(!action->hasActiveFocus());
+        QTRY_VERIFY(!tip->property("visible").toBool());
+    }
 };
 
 QTEST_MAIN(FocusTest)

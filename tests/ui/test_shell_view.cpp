@@ -337,6 +337,43 @@ private slots:
         theme->notices()->dismiss();
     }
 
+    // A desktop window shows a screenful of rows: whole rows inside a 1280x780 window once the
+    // notifications offer is put away.
+    void desktopDensity_data() {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<int>("least");
+        QTest::newRow("conversations") << 0 << "conversationList" << 10;
+        // Under the top bar that the other sections carry.
+        QTest::newRow("contacts") << 2 << "contactList" << 9;
+    }
+    void desktopDensity() {
+        QFETCH(int, section);
+        QFETCH(QString, list);
+        QFETCH(int, least);
+        QVERIFY(load(false, {1280, 780}));
+        QTRY_VERIFY(m_chat->conversations().size() >= 20);
+        QTRY_VERIFY(visible("bannerNotNow"));
+        m_host->click(m_host->find("bannerNotNow"));
+        QTRY_VERIFY(!visible("notificationsBanner"));
+        frame()->select(section);
+        QQuickItem *view = nullptr;
+        QTRY_VERIFY((view = findItem(m_host->window()->contentItem(), list)) && view->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(view->property("count").toInt() >= 20, 10000);
+        QTest::qWait(50);
+        const QRectF port = sceneRect(view);
+        int whole = 0;
+        auto *content = view->property("contentItem").value<QQuickItem *>();
+        for (QQuickItem *row : content->childItems()) {
+            if (row->isVisible() && row->height() > 0 && port.contains(sceneRect(row)))
+                ++whole;
+        }
+        QVERIFY2(
+            whole >= least,
+            qPrintable(QStringLiteral("%1 whole rows in %2 px").arg(whole).arg(port.height())));
+        QVERIFY(m_host->save(m_host->grab(), QStringLiteral("density-%1-1280x780.png").arg(list)));
+    }
+
     void screenshots_data() {
         QTest::addColumn<bool>("dark");
         QTest::addColumn<QSize>("size");

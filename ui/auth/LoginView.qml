@@ -15,6 +15,9 @@ Item {
     // The client holds the new credentials.
     signal signedIn()
 
+    // Typing starts in the first field, as soon as the screen shows.
+    Component.onCompleted: identifierField.input.forceActiveFocus()
+
     LoginScreen {
         id: screen
         api: view.api

@@ -61,7 +61,7 @@ Item {
         Flickable {
             objectName: "filterPills"
             Layout.fillWidth: true
-            Layout.preferredHeight: 50
+            Layout.preferredHeight: 44
             contentWidth: pills.implicitWidth + 32
             flickableDirection: Flickable.HorizontalFlick
             boundsBehavior: Flickable.StopAtBounds
@@ -223,7 +223,7 @@ Item {
         Rectangle {
             objectName: "inboxFooter"
             Layout.fillWidth: true
-            implicitHeight: 34
+            implicitHeight: 28
             color: screen.theme.surface
             Rectangle {
                 anchors.top: parent.top

@@ -3,7 +3,8 @@ import QtQuick.Layouts
 import Palvio
 
 // One conversation of the inbox: avatar with the WhatsApp mark, name and number, time, last
-// message, unread count and the "Needs reply" badge. Swiping towards the end opens (and so
+// message, unread count and the "Needs reply" badge, in two lines so that a desktop window shows a
+// dozen conversations at once. Swiping towards the end opens (and so
 // reads) it; towards the start offers to archive; either way the tile springs back. In a list, the
 // list is the Tab stop and its current tile takes the focus and shows the focus ring.
 Item {
@@ -31,9 +32,10 @@ Item {
     // Positive towards the reading end.
     property real swipe: 0
 
-    implicitHeight: panel.implicitHeight + 8
+    implicitHeight: panel.implicitHeight
     Accessible.role: Accessible.Button
-    Accessible.name: title + (unread ? ", " + unreadCount + " unread" : "") + ", " + preview
+    Accessible.name: title + (unread ? ", " + unreadCount + " unread" : "")
+                     + (botActive ? "" : ", needs reply") + ", " + preview
     Accessible.onPressAction: opened(conversationId)
 
     // What a swipe reveals underneath. Placed by the tile, not by the panel: the panel slides
@@ -44,7 +46,7 @@ Item {
         y: panel.margin
         width: tile.width - 2 * panel.margin
         height: panel.height - 2 * panel.margin
-        radius: 14
+        radius: 12
         visible: tile.swipe !== 0
         color: tile.swipe > 0 ? tile.theme.primary : "#FF8F00"
         Row {
@@ -75,8 +77,10 @@ Item {
         x: tile.rtl ? -tile.swipe : tile.swipe
         width: tile.width
         theme: tile.theme
-        margin: 4
-        padding: 12
+        margin: 1
+        padding: 10
+        verticalPadding: 4
+        flat: true
         selected: tile.selected || tile.unread
         action: function() { tile.opened(tile.conversationId) }
         focusItem: tile
@@ -91,7 +95,7 @@ Item {
             spacing: 12
 
             Avatar {
-                Layout.alignment: Qt.AlignTop
+                Layout.alignment: Qt.AlignVCenter
                 theme: tile.theme
                 name: tile.name
                 size: 46
@@ -115,7 +119,8 @@ Item {
 
             ColumnLayout {
                 Layout.fillWidth: true
-                spacing: 3
+                Layout.alignment: Qt.AlignVCenter
+                spacing: 2
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 8
@@ -131,6 +136,8 @@ Item {
                                  : "")
                         color: tile.theme.ink
                         font.pointSize: tile.theme.points(15)
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: nameMetrics.height
                         elide: Text.ElideRight
                         maximumLineCount: 1
                     }
@@ -152,10 +159,20 @@ Item {
                         color: tile.unread ? tile.theme.ink : tile.theme.inkSoft
                         font.pointSize: tile.theme.points(13.5)
                         font.weight: tile.unread ? Font.Medium : Font.Normal
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: previewMetrics.height
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         horizontalAlignment: tile.previewRtl ? Text.AlignRight : Text.AlignLeft
                         LayoutMirroring.enabled: tile.previewRtl
+                    }
+                    StatusBadge {
+                        objectName: "needsReply"
+                        visible: !tile.botActive
+                        Layout.minimumWidth: implicitWidth
+                        theme: tile.theme
+                        label: "Needs reply"
+                        tone: "brand"
                     }
                     Rectangle {
                         objectName: "tileCount"
@@ -174,16 +191,19 @@ Item {
                         }
                     }
                 }
-                StatusBadge {
-                    objectName: "needsReply"
-                    visible: !tile.botActive
-                    Layout.topMargin: 3
-                    theme: tile.theme
-                    label: "Needs reply"
-                    tone: "brand"
-                }
             }
         }
+    }
+
+    // Each line is as tall as the app's own face makes it: a fallback face (Arabic, emoji) with a
+    // taller line would otherwise make its row taller than the others.
+    FontMetrics {
+        id: nameMetrics
+        font.pointSize: tile.theme.points(15)
+    }
+    FontMetrics {
+        id: previewMetrics
+        font.pointSize: tile.theme.points(13.5)
     }
 
     DragHandler {

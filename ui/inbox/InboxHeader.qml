@@ -11,7 +11,7 @@ Item {
     signal compose()
     readonly property alias searchField: search
 
-    implicitHeight: column.implicitHeight + 16
+    implicitHeight: column.implicitHeight + 12
 
     KitShadow { shadow: header.theme.shadow; shapeRadius: 0 }
     Rectangle {
@@ -26,8 +26,8 @@ Item {
         anchors.top: parent.top
         anchors.leftMargin: 16
         anchors.rightMargin: 12
-        anchors.topMargin: 10
-        spacing: 8
+        anchors.topMargin: 6
+        spacing: 4
 
         // In a narrow column (the wide layout's list is 340 wide) the word mark gives way,
         // shrinking with its shape kept; the badge and the button always keep their own widths.

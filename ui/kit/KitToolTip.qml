@@ -3,7 +3,8 @@ import QtQuick.Controls.Basic
 import Palvio
 
 // The kit's tooltip: light text on the notice colour, radius 6, after half a second of hover;
-// nothing on a touch-only machine.
+// nothing on a touch-only machine. Keyboard focus shows it too, after the same delay, so that
+// an icon-only control says what it does to someone who tabs to it.
 // A press on its control hides it at once and keeps it away until the pointer leaves and comes
 // back. Declared inside the control it describes, with `hovered` and `pressed` bound to it.
 ToolTip {
@@ -12,9 +13,17 @@ ToolTip {
     required property PalvioTheme theme
     property bool hovered: false
     property bool pressed: false
+    // The control whose keyboard focus shows the tooltip; the item the tooltip is declared in.
+    property Item control: parent
     // Pressed since the pointer came: quiet until it leaves.
     property bool quiet: false
-    readonly property bool wanted: hovered && !quiet && text.length > 0 && theme.hoverable
+    readonly property bool wanted: text.length > 0
+                                   && ((hovered && !quiet && theme.hoverable) || keys.shown)
+
+    KeyFocus {
+        id: keys
+        item: tip.control
+    }
 
     delay: 500
     timeout: -1

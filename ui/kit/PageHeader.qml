@@ -14,7 +14,7 @@ Item {
     property var action: null
 
     implicitWidth: row.implicitWidth + 32
-    implicitHeight: row.implicitHeight + 16 + 12
+    implicitHeight: row.implicitHeight + 12 + 8
 
     RowLayout {
         id: row
@@ -23,7 +23,7 @@ Item {
         anchors.top: parent.top
         anchors.leftMargin: 16
         anchors.rightMargin: 16
-        anchors.topMargin: 16
+        anchors.topMargin: 12
         spacing: 8
         ColumnLayout {
             Layout.fillWidth: true

@@ -7,15 +7,19 @@ import Palvio
 // is at once when motion is reduced. Tappable with a ripple when `action` is given: then it
 // takes a light tint under the mouse, is a Tab stop that Space and Enter press, and shows the
 // focus ring. As the row of a list, the list is the Tab stop and gives its current row the focus.
+// Flat, it is a dense list row: radius 12 and no border until it is selected.
 
 Item {
     id: panel
     required property PalvioTheme theme
     default property alias content: holder.data
     property real padding: 16
+    // Above and below the content; the sides keep `padding`.
+    property real verticalPadding: padding
     property real margin: 0
     property bool selected: false
     property bool raised: false
+    property bool flat: false
     property var action: null
     property string accessibleName
     readonly property bool tappable: typeof action === "function"
@@ -25,7 +29,7 @@ Item {
     property bool tabStop: true
 
     implicitWidth: holder.childrenRect.width + 2 * padding + 2 * margin
-    implicitHeight: holder.childrenRect.height + 2 * padding + 2 * margin
+    implicitHeight: holder.childrenRect.height + 2 * verticalPadding + 2 * margin
     Accessible.role: tappable ? Accessible.Button : Accessible.Pane
     Accessible.name: accessibleName
     Accessible.onPressAction: if (tappable) action()
@@ -45,9 +49,9 @@ Item {
         objectName: "panelBox"
         anchors.fill: parent
         anchors.margins: panel.margin
-        radius: panel.raised ? 20 : 14
+        radius: panel.raised ? 20 : panel.flat ? 12 : 14
         clip: true
-        border.width: panel.raised ? 0 : 1
+        border.width: panel.raised || (panel.flat && !panel.selected) ? 0 : 1
         color: panel.selected
                ? (panel.theme.dark ? panel.theme.alpha("#EFF4FF", 0.08) : "#EFF4FF")
                : panel.theme.surface
@@ -74,7 +78,10 @@ Item {
         Item {
             id: holder
             anchors.fill: parent
-            anchors.margins: panel.padding
+            anchors.leftMargin: panel.padding
+            anchors.rightMargin: panel.padding
+            anchors.topMargin: panel.verticalPadding
+            anchors.bottomMargin: panel.verticalPadding
         }
         MouseArea {
             id: tap

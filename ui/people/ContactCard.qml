@@ -15,8 +15,9 @@ Panel {
     signal tapped(var subscriber)
 
     raised: true
-    margin: 4
+    margin: 2
     padding: 14
+    verticalPadding: 5
     accessibleName: name + ", " + detail + (whatsappOptIn ? ", WhatsApp" : ", No WhatsApp")
     action: function() { card.tapped(card.subscriber) }
     tabStop: false
@@ -25,7 +26,7 @@ Panel {
         width: card.width - 2 * card.padding - 2 * card.margin
         spacing: 12
         Avatar {
-            Layout.alignment: Qt.AlignTop
+            Layout.alignment: Qt.AlignVCenter
             theme: card.theme
             name: card.name
             initials: card.letter
@@ -34,16 +35,46 @@ Panel {
         }
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: 3
-            Text {
-                objectName: "contactName"
+            Layout.alignment: Qt.AlignVCenter
+            spacing: 2
+            // The labels sit beside the name, so that a card is two lines high.
+            RowLayout {
                 Layout.fillWidth: true
-                text: card.name
-                color: card.theme.ink
-                font.pointSize: card.theme.points(14.5)
-                font.weight: Font.Bold
-                elide: Text.ElideRight
-                maximumLineCount: 1
+                spacing: 8
+                Text {
+                    objectName: "contactName"
+                    Layout.fillWidth: tags.count === 0
+                    Layout.maximumWidth: implicitWidth
+                    Layout.minimumWidth: Math.min(implicitWidth, 80)
+                    text: card.name
+                    color: card.theme.ink
+                    font.pointSize: card.theme.points(14.5)
+                    font.weight: Font.Bold
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+                Row {
+                    objectName: "contactTags"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: implicitHeight
+                    visible: card.firstTags.length > 0
+                    spacing: 4
+                    clip: true
+                    Repeater {
+                        id: tags
+                        model: card.firstTags
+                        StatusBadge {
+                            required property string modelData
+                            theme: card.theme
+                            label: modelData
+                            accent: "#2563EB"
+                        }
+                    }
+                }
+                Item {
+                    Layout.fillWidth: true
+                    visible: tags.count === 0
+                }
             }
             Text {
                 Layout.fillWidth: true
@@ -53,27 +84,11 @@ Panel {
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
-            Flow {
-                objectName: "contactTags"
-                Layout.fillWidth: true
-                Layout.topMargin: 3
-                visible: card.firstTags.length > 0
-                spacing: 4
-                Repeater {
-                    model: card.firstTags
-                    StatusBadge {
-                        required property string modelData
-                        theme: card.theme
-                        label: modelData
-                        accent: "#2563EB"
-                    }
-                }
-            }
         }
         StatusBadge {
             objectName: "whatsappBadge"
             theme: card.theme
-            Layout.alignment: Qt.AlignTop
+            Layout.alignment: Qt.AlignVCenter
             label: card.whatsappOptIn ? "WhatsApp" : "No WhatsApp"
             icon: card.whatsappOptIn ? "check_circle" : "block"
             accent: card.whatsappOptIn ? "#059669" : card.theme.inkSoft

@@ -82,7 +82,7 @@ Item {
                         verticalAlignment: Text.AlignVCenter
                     }
                     background: Item {
-                        implicitHeight: 44
+                        implicitHeight: 38
                         Rectangle {
                             anchors.bottom: parent.bottom
                             anchors.horizontalCenter: parent.horizontalCenter
@@ -138,13 +138,13 @@ Item {
 
                 // Subscribers
                 ColumnLayout {
-                    spacing: 8
+                    spacing: 6
                     SearchField {
                         objectName: "peopleSearch"
                         Layout.fillWidth: true
                         Layout.leftMargin: 16
                         Layout.rightMargin: 16
-                        Layout.topMargin: 12
+                        Layout.topMargin: 8
                         theme: screen.theme
                         hint: "Name, number or email"
                         text: people.query

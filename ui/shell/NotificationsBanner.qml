@@ -12,15 +12,15 @@ Rectangle {
     // The primary container of the brand scheme.
     color: theme.dark ? "#1E3A8A" : "#DBEAFE"
     implicitWidth: 320
-    implicitHeight: layout.implicitHeight + 16
+    implicitHeight: layout.implicitHeight + 8
 
     RowLayout {
         id: layout
         anchors.fill: parent
         anchors.leftMargin: 16
         anchors.rightMargin: 8
-        anchors.topMargin: 8
-        anchors.bottomMargin: 8
+        anchors.topMargin: 4
+        anchors.bottomMargin: 4
         spacing: 8
         KitIcon {
             name: "notifications"
