@@ -46,7 +46,7 @@ AbstractButton {
                 anchors.verticalCenter: parent.verticalCenter
                 text: button.text
                 color: button.theme.inkOnPrimary
-                font.pixelSize: 15
+                font.pointSize: button.theme.points(15)
                 font.weight: Font.DemiBold
             }
             KitIcon {

@@ -33,7 +33,8 @@ ColumnLayout {
         id: frame
         objectName: "fieldFrame"
         Layout.fillWidth: true
-        implicitHeight: 58
+        // Taller with the desktop's text scale, so the floated label never meets the text.
+        implicitHeight: Math.round(58 * field.theme.textScale)
         radius: 10
         color: field.theme.fieldFill
         opacity: field.editable ? 1 : 0.6
@@ -61,7 +62,7 @@ ColumnLayout {
             id: caption
             anchors.left: leading.right
             anchors.leftMargin: 12
-            y: field.floated ? 9 : (frame.height - height) / 2
+            y: field.floated ? Math.round(9 * field.theme.textScale) : (frame.height - height) / 2
             text: field.label
             color: field.failing ? field.theme.errorInk
                                  : field.focused ? field.theme.primary : field.theme.inkSoft
@@ -82,13 +83,13 @@ ColumnLayout {
             anchors.leftMargin: 12
             anchors.right: trailingHolder.left
             anchors.rightMargin: trailingHolder.width > 0 ? 4 : 16
-            y: 27
-            height: 22
+            y: Math.round(27 * field.theme.textScale)
+            height: Math.round(22 * field.theme.textScale)
             verticalAlignment: TextInput.AlignVCenter
             color: field.theme.ink
             selectionColor: field.theme.alpha(field.theme.primary, 0.3)
             selectedTextColor: field.theme.ink
-            font.pixelSize: 15
+            font.pointSize: field.theme.points(15)
             clip: true
             selectByMouse: true
             readOnly: !field.editable

@@ -42,7 +42,7 @@ AbstractButton {
                 anchors.verticalCenter: parent.verticalCenter
                 text: button.text
                 color: button.theme.ink
-                font.pixelSize: 15
+                font.pointSize: button.theme.points(15)
                 font.weight: Font.DemiBold
             }
         }

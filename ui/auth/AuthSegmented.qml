@@ -72,7 +72,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     text: side.text
                     color: side.current ? seg.theme.ink : seg.theme.inkSoftOnContainer
-                    font.pixelSize: 14
+                    font.pointSize: seg.theme.points(14)
                     font.weight: side.current ? Font.Bold : Font.Medium
                     Behavior on color { ColorAnimation { duration: seg.theme.stateMotion } }
                 }

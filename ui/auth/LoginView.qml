@@ -69,7 +69,7 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
                 text: "PalVio"
                 color: view.theme.primary
-                font.pixelSize: 15
+                font.pointSize: view.theme.points(15)
                 font.weight: Font.ExtraBold
                 font.letterSpacing: 0.4
                 Accessible.ignored: true

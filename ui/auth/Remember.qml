@@ -63,7 +63,7 @@ CheckBox {
                 anchors.verticalCenter: parent.verticalCenter
                 text: check.text
                 color: check.theme.ink
-                font.pixelSize: 14
+                font.pointSize: check.theme.points(14)
                 font.weight: Font.Medium
             }
         }

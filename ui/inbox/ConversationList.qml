@@ -242,9 +242,11 @@ Item {
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, screen.width - 48)
                     text: "Your conversations are secure and encrypted"
                     color: screen.theme.inkSoft
                     font.pointSize: screen.theme.points(11.5)
+                    elide: Text.ElideRight
                 }
             }
         }

@@ -137,7 +137,7 @@ Item {
                         color: tile.theme.ink
                         font.pointSize: tile.theme.points(15)
                         lineHeightMode: Text.FixedHeight
-                        lineHeight: nameMetrics.height
+                        lineHeight: Math.ceil(nameMetrics.height * 1.2)
                         elide: Text.ElideRight
                         maximumLineCount: 1
                     }
@@ -160,7 +160,7 @@ Item {
                         font.pointSize: tile.theme.points(13.5)
                         font.weight: tile.unread ? Font.Medium : Font.Normal
                         lineHeightMode: Text.FixedHeight
-                        lineHeight: previewMetrics.height
+                        lineHeight: Math.ceil(previewMetrics.height * 1.2)
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         horizontalAlignment: tile.previewRtl ? Text.AlignRight : Text.AlignLeft
@@ -195,8 +195,8 @@ Item {
         }
     }
 
-    // Each line is as tall as the app's own face makes it: a fallback face (Arabic, emoji) with a
-    // taller line would otherwise make its row taller than the others.
+    // Each line is as tall as the app's own face makes it, with room for the taller Arabic and
+    // emoji faces: a fallback face would otherwise make its row taller than the others.
     FontMetrics {
         id: nameMetrics
         font.pointSize: tile.theme.points(15)

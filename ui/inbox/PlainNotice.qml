@@ -34,7 +34,7 @@ Rectangle {
         width: Math.min(implicitWidth, notice.parent.width - 60)
         text: notice.message
         color: "white"
-        font.pixelSize: 14
+        font.pointSize: notice.theme.points(14)
         font.weight: Font.Medium
         wrapMode: Text.Wrap
     }

@@ -22,7 +22,7 @@ Button {
     contentItem: Text {
         text: button.text
         color: button.theme.inkOnPrimary
-        font.pixelSize: 15
+        font.pointSize: button.theme.points(15)
         font.weight: Font.DemiBold
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter

@@ -45,7 +45,7 @@ Item {
                 width: Math.min(implicitWidth, host.width - 32 - 32 - 24)
                 text: host.notices.message
                 color: "white"
-                font.pixelSize: 14
+                font.pointSize: host.theme.points(14)
                 font.weight: Font.Medium
                 wrapMode: Text.Wrap
             }

@@ -5,6 +5,9 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QScreen>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcFonts, "palvio.fonts")
 
@@ -17,6 +20,19 @@ QStringList appFontFamilies() {
 
 QString iconFontFamily() {
     return QStringLiteral("Material Icons");
+}
+
+qreal desktopTextScale() {
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    return std::clamp(dpi / 96.0, 1.0, 2.0);
+}
+
+qreal scaledPoints(qreal px) {
+    // QFont turns points into pixels at the screen's logical resolution.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    return px * desktopTextScale() * 72.0 / dpi;
 }
 
 void installAppFonts() {
@@ -36,7 +52,7 @@ void installAppFonts() {
     if (count == 0)
         qCWarning(lcFonts) << "[Fonts] no bundled fonts found; text falls back to system fonts";
     QFont font(appFontFamilies());
-    font.setPixelSize(15);
+    font.setPointSizeF(scaledPoints(15));
     QGuiApplication::setFont(font);
 }
 

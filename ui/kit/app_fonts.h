@@ -15,4 +15,11 @@ QStringList appFontFamilies();
 // The family name of the icon font.
 QString iconFontFamily();
 
+// How much larger the desktop asks text to be than at 96 dots an inch: the font settings'
+// scaling factor (1.5 when the desktop's text is at 150 %). Never below 1, at most 2.
+qreal desktopTextScale();
+
+// The point size that draws text `px` logical pixels high at the desktop's text scale.
+qreal scaledPoints(qreal px);
+
 } // namespace palvio

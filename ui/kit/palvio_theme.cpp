@@ -1,5 +1,7 @@
 #include "ui/kit/palvio_theme.h"
 
+#include "ui/kit/app_fonts.h"
+
 #include "ui/kit/notices.h"
 #include "ui/kit/tone.h"
 
@@ -195,10 +197,11 @@ void PalvioTheme::notify(const QString &message, const QString &tone) {
 }
 
 qreal PalvioTheme::points(qreal px) const {
-    // The same resolution QFont converts points with.
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
-    return px * 72.0 / dpi;
+    return scaledPoints(px);
+}
+
+qreal PalvioTheme::textScale() const {
+    return desktopTextScale();
 }
 
 ShadowStyle PalvioTheme::shadowOf(qreal dx, qreal dy, qreal blur, const QColor &colour) const {

@@ -57,6 +57,7 @@ class PalvioTheme : public QObject, public QQmlParserStatus {
     Q_PROPERTY(qreal darkness READ darkness NOTIFY changed)
     // True when the desktop asks apps to disable animations.
     Q_PROPERTY(bool stillness READ stillness WRITE setStillness NOTIFY stillnessChanged)
+    Q_PROPERTY(qreal textScale READ textScale CONSTANT)
     Q_PROPERTY(palvio::Notices *notices READ notices CONSTANT)
     // False where the only pointer is a touch screen: no hover tints, no hover tooltips.
     Q_PROPERTY(bool hoverable READ hoverable CONSTANT)
@@ -165,9 +166,12 @@ public:
     // Shows a notice at the bottom of the window, replacing any on screen.
     Q_INVOKABLE void notify(const QString &message,
                             const QString &tone = QStringLiteral("neutral"));
-    // The point size that draws text `px` logical pixels high: QML pixel sizes are whole
-    // numbers, and the type scale has half pixels.
+    // The point size that draws text `px` logical pixels high at the desktop's text scale
+    // (QML pixel sizes are whole numbers, and the type scale has half pixels).
     Q_INVOKABLE qreal points(qreal px) const;
+    // The desktop's text scale: 1, or more when its font settings ask for larger text. Sizes
+    // that hold a line of text grow with it.
+    qreal textScale() const;
     // A shadow of one's own.
     Q_INVOKABLE palvio::ShadowStyle shadowOf(qreal dx, qreal dy, qreal blur,
                                              const QColor &colour) const;

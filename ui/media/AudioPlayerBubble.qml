@@ -93,7 +93,7 @@ Rectangle {
                 Layout.fillWidth: true
                 text: audioState.positionText
                 color: bubble.theme.inkSoft
-                font.pixelSize: 10
+                font.pointSize: bubble.theme.points(10)
             }
             Rectangle {
                 objectName: "audioRate"
@@ -111,7 +111,7 @@ Rectangle {
                     anchors.centerIn: parent
                     text: audioState.rateText
                     color: bubble.theme.primary
-                    font.pixelSize: 9
+                    font.pointSize: bubble.theme.points(9)
                     font.weight: Font.Bold
                 }
                 MouseArea {
@@ -124,7 +124,7 @@ Rectangle {
                 objectName: "audioDuration"
                 text: audioState.durationText
                 color: bubble.theme.inkSoft
-                font.pixelSize: 10
+                font.pointSize: bubble.theme.points(10)
             }
         }
     }

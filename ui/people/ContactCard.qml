@@ -80,7 +80,7 @@ Panel {
                 Layout.fillWidth: true
                 text: card.detail
                 color: card.theme.inkSoft
-                font.pixelSize: 12
+                font.pointSize: card.theme.points(12)
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }

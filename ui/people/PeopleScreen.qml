@@ -76,7 +76,7 @@ Item {
                     contentItem: Text {
                         text: tab.text
                         color: tab.checked ? screen.theme.ink : screen.theme.inkSoft
-                        font.pixelSize: 14
+                        font.pointSize: screen.theme.points(14)
                         font.weight: tab.checked ? Font.Bold : Font.Medium
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter

@@ -129,7 +129,7 @@ Item {
         anchors.bottomMargin: 36
         text: "Automate · Connect · Grow"
         color: Qt.rgba(1, 1, 1, 0.65)
-        font.pixelSize: 13
+        font.pointSize: splash.theme.points(13)
         font.weight: Font.DemiBold
         font.letterSpacing: 2
         opacity: timeline.wordFade

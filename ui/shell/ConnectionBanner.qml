@@ -35,7 +35,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             text: "Connecting to WhatsApp server…"
             color: "white"
-            font.pixelSize: 12
+            font.pointSize: banner.theme.points(12)
             font.weight: Font.DemiBold
         }
     }

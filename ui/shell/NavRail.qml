@@ -9,8 +9,9 @@ Rectangle {
     required property PalvioTheme theme
     required property ShellState shellState
 
-    // ShellState::railWidth: the frame keeps the columns beside it from this width.
-    implicitWidth: 88
+    // ShellState::railWidth: the frame keeps the columns beside it from this width. Wider when
+    // the desktop's text is larger, so that every label stays whole.
+    implicitWidth: Math.round(88 * theme.textScale)
     color: theme.surface
 
     Column {
@@ -29,8 +30,8 @@ Rectangle {
                 readonly property bool chats: index === 0
 
                 objectName: "rail_" + index
-                width: 80
-                height: 64
+                width: Math.round(80 * rail.theme.textScale)
+                height: Math.round(64 * rail.theme.textScale)
                 Accessible.role: Accessible.PageTab
                 Accessible.name: chats ? rail.shellState.chatsAccessibleLabel : modelData.label
                 Accessible.selectable: true
@@ -74,7 +75,7 @@ Rectangle {
                     anchors.topMargin: 4
                     text: destination.modelData.label
                     color: destination.current ? rail.theme.ink : rail.theme.inkSoft
-                    font.pixelSize: 12
+                    font.pointSize: rail.theme.points(12)
                     font.weight: destination.current ? Font.Bold : Font.Medium
                 }
                 HoverHandler {

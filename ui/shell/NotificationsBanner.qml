@@ -32,7 +32,7 @@ Rectangle {
             text: "Turn on notifications to hear about a message when this window is behind "
                   + "something else."
             color: banner.theme.dark ? "#DBEAFE" : "#1E3A8A"
-            font.pixelSize: 13
+            font.pointSize: banner.theme.points(13)
             wrapMode: Text.Wrap
             Accessible.role: Accessible.StaticText
             Accessible.name: text
