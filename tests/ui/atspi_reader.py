@@ -4,6 +4,13 @@
 #   wait ROLE<TAB>NAME   waits up to 30 s for a showing control  -> {"found": bool}
 #   controls             every showing control                   -> {"controls": [...]}
 #   press ROLE<TAB>NAME  runs the control's Press action         -> {"pressed": NAME}
+#   audit                every showing node of the window, with what a checker needs:
+#                        -> {"window": [x, y, w, h], "nodes": [{"role", "name", "description",
+#                            "states": [...], "extents": [x, y, w, h], "inside": "...",
+#                            "keyboard": ROLE}, ...]}
+#                        Extents are in screen coordinates; "inside" names the nearest named
+#                        ancestors, to say where a node is when a check fails; "keyboard" is
+#                        the role of the nearest focusable ancestor ("" for none).
 #   quit
 # Nothing is cached: every answer is read from the application at that moment.
 import json
@@ -70,6 +77,56 @@ def controls(app):
     return out
 
 
+STATES = {"focusable": pyatspi.STATE_FOCUSABLE, "focused": pyatspi.STATE_FOCUSED,
+          "editable": pyatspi.STATE_EDITABLE, "checked": pyatspi.STATE_CHECKED,
+          "selected": pyatspi.STATE_SELECTED}
+
+
+def extents_of(node):
+    try:
+        box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return [box.x, box.y, box.width, box.height]
+    except NotImplementedError:
+        return None
+
+
+def audit(app):
+    app.clear_cache()
+    nodes = []
+    window = None
+
+    # Every node is visited, showing or not: an item at opacity 0 reports itself as not showing,
+    # but its children do not inherit that, and a screen reader still finds them.
+    # `keyboard` is the nearest focusable ancestor's role: a list or a menu gives its rows the
+    # focus with the arrow keys, so they need no Tab stop of their own.
+    def visit(node, inside, keyboard, depth):
+        nonlocal window
+        if node is None or depth > 60:
+            return
+        try:
+            role = node.getRoleName()
+            name = node.name or ""
+            states = node.getState()
+            children = list(node)
+        except Exception:
+            return
+        if states.contains(pyatspi.STATE_SHOWING):
+            if window is None and role in ("frame", "window"):
+                window = extents_of(node)
+            nodes.append({"role": role, "name": name, "description": node.description or "",
+                          "states": [k for k, v in STATES.items() if states.contains(v)],
+                          "extents": extents_of(node), "inside": " > ".join(inside[-3:]),
+                          "keyboard": keyboard})
+        below = inside + [role + " " + name] if name else inside
+        if states.contains(pyatspi.STATE_FOCUSABLE):
+            keyboard = role
+        for child in children:
+            visit(child, below, keyboard, depth + 1)
+
+    visit(app, [], "", 0)
+    return {"window": window, "nodes": nodes}
+
+
 def find(app, role, name):
     app.clear_cache()
     found = []
@@ -95,6 +152,8 @@ for line in sys.stdin:
         break
     if command == "controls":
         answer({"controls": controls(app)})
+    elif command == "audit":
+        answer(audit(app))
     elif command == "wait":
         node = None
         deadline = time.time() + 30

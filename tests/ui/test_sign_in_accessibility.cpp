@@ -4,171 +4,19 @@
 // inbox the conversations read out after a filter or a search are exactly the rows left on
 // screen, with the message hits under a real heading.
 
-#include "core/api/api_client.h"
-#include "core/chat/chat_store.h"
-#include "core/platform/reduce_motion.h"
-#include "core/platform/url_opener.h"
-#include "core/session/inbox_app_state.h"
-#include "support/dev_service.h"
-#include "support/memory_preferences.h"
-#include "support/memory_secret_store.h"
+#include "atspi_desktop.h"
 #include "ui/auth/login_screen.h"
 #include "ui/inbox/inbox_model.h"
 #include "ui/inbox/visible_conversations.h"
-#include "ui/inbox_app.h"
 
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickWindow>
-#include <QTest>
 
-#include <csignal>
-#include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 using namespace palvio;
 using namespace palvio::test;
 
 namespace {
-
-const char *kAppName = "palvio-accessibility-check";
-
-class NoUrls final : public UrlOpener {
-public:
-    bool open(const QUrl &) override { return false; }
-};
-
-// Xvfb, a session bus when none is given, and the accessibility bus; started before the
-// application object exists, because Qt joins the accessibility bus only at start.
-struct Desktop {
-    QString reason; // why there is none
-    QList<pid_t> pids;
-
-    // Runs a shell line and reads `count` lines of its output (not waiting for the end: a
-    // started daemon may keep the pipe open).
-    static QStringList lines(const QByteArray &command, int count) {
-        QStringList out;
-        FILE *pipe = popen(command.constData(), "r");
-        if (!pipe)
-            return out;
-        char buffer[512];
-        while (out.size() < count && fgets(buffer, sizeof buffer, pipe))
-            out << QString::fromUtf8(buffer).trimmed();
-        pclose(pipe);
-        return out;
-    }
-    // "pid=N" lines are kept to be stopped at the end; the others are given back.
-    QStringList start(const QByteArray &command, int count) {
-        QStringList rest;
-        for (const QString &line : lines(command, count)) {
-            if (line.startsWith("pid="))
-                pids << line.mid(4).toInt();
-            else
-                rest << line;
-        }
-        return rest;
-    }
-
-    Desktop() {
-        for (const char *tool : {"/usr/bin/Xvfb", "/usr/bin/dbus-daemon", "/usr/bin/dbus-send",
-                                 "/usr/bin/python3", "/usr/libexec/at-spi-bus-launcher"}) {
-            if (!QFileInfo::exists(tool)) {
-                reason = QStringLiteral("%1 is not installed").arg(tool);
-                return;
-            }
-        }
-        if (!lines("/usr/bin/python3 -c 'import pyatspi' 2>&1; echo done", 1).contains("done") ||
-            lines("/usr/bin/python3 -c 'import pyatspi' >/dev/null 2>&1 && echo yes", 1)
-                .isEmpty()) {
-            reason = "python3-pyatspi is not installed";
-            return;
-        }
-        // Xvfb picks a free display and writes its number.
-        const QStringList display = start("/usr/bin/Xvfb -displayfd 1 -screen 0 1280x800x24 "
-                                          "-nolisten tcp 2>/dev/null & echo pid=$!",
-                                          2);
-        if (display.isEmpty()) {
-            reason = "Xvfb did not start";
-            return;
-        }
-        qputenv("DISPLAY", (":" + display.first()).toUtf8());
-        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
-            const QStringList bus =
-                lines("/usr/bin/dbus-daemon --session --fork --print-address=1 --print-pid=1", 2);
-            if (bus.size() < 2) {
-                reason = "no session bus";
-                return;
-            }
-            qputenv("DBUS_SESSION_BUS_ADDRESS", bus.at(0).toUtf8());
-            pids << bus.at(1).toInt();
-        }
-        start("/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 & "
-              "echo pid=$!",
-              1);
-        // Wait until the accessibility bus is announced on the session bus.
-        for (int i = 0; i < 50; ++i) {
-            if (lines("/usr/bin/dbus-send --session --print-reply --dest=org.freedesktop.DBus / "
-                      "org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | "
-                      "grep -c 'boolean true'",
-                      1)
-                    .value(0) == "1")
-                break;
-            usleep(100 * 1000);
-        }
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        qputenv("QT_QUICK_BACKEND", "software");
-        qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    }
-};
-
-// The screen reader, driven one command at a time (see atspi_reader.py). The app answers it
-// from this thread, so every wait keeps the event loop running.
-class Reader {
-public:
-    ~Reader() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.write("quit\n");
-            if (!m_process.waitForFinished(3000))
-                m_process.kill();
-        }
-    }
-    void start() {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start("/usr/bin/python3", {QFINDTESTDATA("ui/atspi_reader.py"), kAppName});
-    }
-    QJsonObject ask(const QByteArray &command) {
-        m_process.write(command + '\n');
-        const bool answered = QTest::qWaitFor(
-            [&] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; },
-            90000);
-        if (!answered || !m_process.canReadLine())
-            return {{"error", "the reader gave no answer to " + QString::fromUtf8(command)}};
-        return QJsonDocument::fromJson(m_process.readLine()).object();
-    }
-    bool wait(const QString &role, const QString &name) {
-        return ask("wait " + (role + '\t' + name).toUtf8())["found"].toBool();
-    }
-    QJsonObject press(const QString &role, const QString &name) {
-        return ask("press " + (role + '\t' + name).toUtf8());
-    }
-    // "role: name" of every showing control.
-    QStringList controls() {
-        QStringList seen;
-        for (const QJsonValue &c : ask("controls")["controls"].toArray())
-            seen << c["role"].toString() + ": " + c["name"].toString();
-        return seen;
-    }
-
-private:
-    QProcess m_process;
-};
 
 QStringList titlesOf(const VisibleConversations *rows) {
     QStringList titles;
@@ -186,19 +34,13 @@ public:
     QString unavailable;
 
 private:
-    std::unique_ptr<DevService> m_service;
-    MemoryPreferences m_prefs;
-    MemorySecretStore m_secrets;
-    NoUrls m_urls;
-    FixedReduceMotion m_still{true};
-    std::unique_ptr<InboxApp> m_app;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
-    std::unique_ptr<Reader> m_reader;
+    AccessibleApp m_fixture;
+    DevService *m_service = nullptr;
+    InboxApp *m_app = nullptr;
+    Reader *m_reader = nullptr;
     QStringList m_allTitles;
 
-    QQuickWindow *window() const {
-        return qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
-    }
+    QQuickWindow *window() const { return m_fixture.window(); }
     // The conversation tiles the screen reader reports showing, as the titles they start with.
     QStringList tilesRead() {
         QStringList titles;
@@ -221,29 +63,14 @@ private slots:
     void initTestCase() {
         if (!unavailable.isEmpty())
             QSKIP(qPrintable(unavailable));
-        m_service = std::make_unique<DevService>();
-        QVERIFY2(m_service->start(), qPrintable(m_service->error()));
-        qputenv("PALVIO_SERVICE_URL", m_service->baseUrl().toUtf8());
-        InboxApp::Services services;
-        services.preferences = &m_prefs;
-        services.secrets = &m_secrets;
-        services.urls = &m_urls;
-        services.reduceMotion = &m_still;
-        m_app = std::make_unique<InboxApp>(services);
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        QVERIFY(m_app->show(*m_engine));
-        QTRY_COMPARE_WITH_TIMEOUT(m_app->state().screenName(), QString("login"), 15000);
-        QVERIFY(QTest::qWaitForWindowExposed(window()));
-        m_reader = std::make_unique<Reader>();
-        m_reader->start();
+        const QString failed = m_fixture.start();
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        m_service = m_fixture.service.get();
+        m_app = m_fixture.app.get();
+        m_reader = m_fixture.reader.get();
     }
 
-    void cleanupTestCase() {
-        m_reader.reset();
-        m_engine.reset();
-        m_app.reset();
-        m_service.reset();
-    }
+    void cleanupTestCase() { m_fixture.stop(); }
 
     void signInThroughTheScreenReader() {
         // The sign-in screen follows the start-up animation.
@@ -349,16 +176,7 @@ private slots:
 };
 
 int main(int argc, char *argv[]) {
-    Desktop desktop;
-    QGuiApplication::setApplicationName(kAppName);
-    QGuiApplication app(argc, argv);
-    SignInAccessibilityTest test;
-    test.unavailable = desktop.reason;
-    const int result = QTest::qExec(&test, argc, argv);
-    // Only what this test started.
-    for (pid_t pid : desktop.pids)
-        kill(pid, SIGTERM);
-    return result;
+    return runOnDesktop<SignInAccessibilityTest>(argc, argv);
 }
 
 #include "test_sign_in_accessibility.moc"

@@ -89,6 +89,9 @@ BottomSheet {
                 accessibleName: name + ", " + phone
                                 + (conversationId.length === 0 ? ", template only" : "")
                 action: function() { sheet.choose(row.index) }
+                // Tab moves from row to row; the list scrolls so that the focused row, and its
+                // ring, stay in sight.
+                onActiveFocusChanged: if (activeFocus) contacts.positionViewAtIndex(row.index, ListView.Contain)
                 // A pooled row is only culled; hidden, a screen reader no longer reads a contact
                 // that the search took away.
                 ListView.onPooled: visible = false

@@ -85,6 +85,9 @@ Item {
         action: function() { tile.opened(tile.conversationId) }
         focusItem: tile
         tabStop: false
+        // The tile is the button a screen reader reads and presses; a second, nameless one
+        // inside it would be read as well.
+        Accessible.ignored: true
         Behavior on x {
             enabled: !swipeDrag.active
             NumberAnimation { duration: tile.theme.motion(180); easing.type: Easing.OutCubic }

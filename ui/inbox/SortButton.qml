@@ -70,6 +70,8 @@ AbstractButton {
         checked: button.sort === key
         Accessible.name: text
         onTriggered: button.chosen(key)
+        // The arrows move the keyboard focus between the rows.
+        FocusRing { theme: button.theme; radius: 8; offset: -2 }
         indicator: KitIcon {
             x: item.width - width - 12
             anchors.verticalCenter: parent.verticalCenter

@@ -21,6 +21,11 @@ Rectangle {
     Accessible.role: tappable ? Accessible.Button : Accessible.StaticText
     Accessible.name: label
     Accessible.onPressAction: if (tappable) tapped()
+    activeFocusOnTab: tappable
+    Keys.onSpacePressed: if (tappable) tapped()
+    Keys.onReturnPressed: if (tappable) tapped()
+    Keys.onEnterPressed: if (tappable) tapped()
+    FocusRing { theme: chip.theme; radius: chip.radius; control: chip.tappable ? chip : null }
 
     Row {
         id: row
@@ -41,6 +46,8 @@ Rectangle {
             font.weight: Font.Medium
         }
         Item {
+            id: remove
+            objectName: "chipRemove"
             anchors.verticalCenter: parent.verticalCenter
             visible: chip.deletable
             width: 18
@@ -48,6 +55,12 @@ Rectangle {
             Accessible.role: Accessible.Button
             Accessible.name: "Remove " + chip.label
             Accessible.onPressAction: chip.deleted()
+            // A Tab stop of its own, so that a label can be taken off without a mouse.
+            activeFocusOnTab: chip.deletable
+            Keys.onSpacePressed: chip.deleted()
+            Keys.onReturnPressed: chip.deleted()
+            Keys.onEnterPressed: chip.deleted()
+            FocusRing { theme: chip.theme; radius: 9; offset: 1 }
             KitIcon {
                 anchors.centerIn: parent
                 name: "cancel"

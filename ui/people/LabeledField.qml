@@ -42,6 +42,7 @@ ColumnLayout {
         Accessible.description: root.supporting
         onTextEdited: root.edited(text)
         onAccepted: root.accepted()
+        FocusRing { theme: root.theme; radius: 10 }
         background: Rectangle {
             radius: 10
             color: input.enabled ? root.theme.fieldFill : root.theme.surfaceHighest

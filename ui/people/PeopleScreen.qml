@@ -69,6 +69,8 @@ Item {
                     text: modelData
                     width: implicitWidth
                     Accessible.name: modelData
+                    // A Controls button ignores the screen reader's Press unless told.
+                    Accessible.onPressAction: people.tab = index
                     hoverEnabled: screen.theme.hoverable
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
@@ -209,7 +211,14 @@ Item {
                             keyNavigationEnabled: true
                             Accessible.role: Accessible.List
                             Accessible.name: "Contacts"
-                            onActiveFocusChanged: if (activeFocus) positionViewAtIndex(currentIndex, ListView.Contain)
+                            // The list's rows arrived after it was made, so it may have no
+                            // current card yet: the first takes the focus and the ring.
+                            onActiveFocusChanged: {
+                                if (activeFocus && currentIndex < 0 && count > 0)
+                                    currentIndex = 0
+                                if (activeFocus)
+                                    positionViewAtIndex(currentIndex, ListView.Contain)
+                            }
                             delegate: ContactCard {
                                 width: ListView.view.width
                                 theme: screen.theme
@@ -250,7 +259,12 @@ Item {
                         keyNavigationEnabled: true
                         Accessible.role: Accessible.List
                         Accessible.name: "Labels"
-                        onActiveFocusChanged: if (activeFocus) positionViewAtIndex(currentIndex, ListView.Contain)
+                        onActiveFocusChanged: {
+                            if (activeFocus && currentIndex < 0 && count > 0)
+                                currentIndex = 0
+                            if (activeFocus)
+                                positionViewAtIndex(currentIndex, ListView.Contain)
+                        }
                         delegate: Panel {
                             id: labelCard
                             raised: true

@@ -114,6 +114,11 @@ BottomSheet {
                             Accessible.checkable: true
                             Accessible.checked: chosen
                             Accessible.onPressAction: editorModel.lang = modelData.key
+                            activeFocusOnTab: true
+                            Keys.onSpacePressed: editorModel.lang = modelData.key
+                            Keys.onReturnPressed: editorModel.lang = modelData.key
+                            Keys.onEnterPressed: editorModel.lang = modelData.key
+                            FocusRing { theme: sheet.theme; radius: 0; offset: -2 }
                             Text {
                                 id: segmentText
                                 anchors.centerIn: parent
@@ -160,6 +165,12 @@ BottomSheet {
                     checked: editorModel.whatsappOptIn
                     onToggled: editorModel.whatsappOptIn = checked
                     Accessible.name: "Can be messaged on WhatsApp"
+                    FocusRing {
+                        anchors.fill: optIn.indicator
+                        theme: sheet.theme
+                        control: optIn
+                        radius: 13
+                    }
                     indicator: Rectangle {
                         implicitWidth: 46
                         implicitHeight: 26

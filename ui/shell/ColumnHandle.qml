@@ -34,6 +34,7 @@ Item {
         visible: handle.activeFocus || drag.active || hover.hovered
         color: handle.activeFocus ? handle.theme.primary : handle.theme.alpha(handle.theme.primary, 0.5)
     }
+    FocusRing { theme: handle.theme; radius: 4; offset: 0 }
     HoverHandler {
         id: hover
         cursorShape: Qt.SplitHCursor

@@ -48,6 +48,7 @@ Rectangle {
                 theme: holder.theme
                 textStyle: holder.theme.section
                 text: holder.title
+                Accessible.role: Accessible.Heading
                 horizontalAlignment: Text.AlignHCenter
             }
             TypeText {
