@@ -23,6 +23,8 @@ Item {
     signal opened(string conversationId)
     signal swipedToEnd(string conversationId)
     signal swipedToStart(string conversationId)
+    // A right click, at this point of the tile: the list shows the tile's menu there.
+    signal menuRequested(point position)
 
     readonly property bool unread: unreadCount > 0
     // How far a swipe must go before it counts.
@@ -184,6 +186,11 @@ Item {
                 }
             }
         }
+    }
+
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: eventPoint => tile.menuRequested(eventPoint.position)
     }
 
     DragHandler {

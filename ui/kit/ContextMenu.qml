@@ -1,0 +1,98 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Palvio
+
+// The kit's menu: the commands of one thing on screen, for a right click or the Menu key
+// (Shift+F10). A surface box of radius 10 over a soft shadow, holding ContextMenuItems. It stays
+// inside the window, fades in over 90 ms (at once when motion is reduced), and Escape or a click
+// beside it closes it. Closed, it gives the keyboard focus back to `returnFocus` (set it before
+// opening): a menu opened from a list leaves the list focused, its current row ringed as before.
+Menu {
+    id: menu
+    objectName: "contextMenu"
+    required property PalvioTheme theme
+    // Takes the focus back when the menu closes; nothing when null.
+    property Item returnFocus: null
+    // The menu is wide enough for its longest entry, never narrower than this.
+    property real minimumWidth: 188
+
+    // Opens at a point of the menu's parent: the pointer's place for a right click. Towards the
+    // start from that point when the layout runs right to left.
+    function openAt(x, y) {
+        const mirrored = Qt.application.layoutDirection === Qt.RightToLeft
+        popup(mirrored ? x - width : x, y)
+    }
+    // Opens from the keyboard beside `item` (the current row of a list), with its first entry
+    // current so that the arrows, Enter and Escape work at once.
+    function openFor(item) {
+        const mirrored = Qt.application.layoutDirection === Qt.RightToLeft
+        const at = item.mapToItem(parent, mirrored ? item.width - 16 : 16, item.height / 2)
+        openAt(at.x, at.y)
+        for (let i = 0; i < count; ++i) {
+            const entry = itemAt(i)
+            if (entry && entry.enabled) {
+                currentIndex = i
+                break
+            }
+        }
+    }
+
+    padding: 6
+    margins: 8
+    overlap: 0
+    onClosed: {
+        if (!returnFocus)
+            return
+        // A choice that put the focus somewhere else (a sheet it opened) leaves it there.
+        const now = returnFocus.Window.activeFocusItem
+        if (!now || now === returnFocus.Window.contentItem)
+            returnFocus.forceActiveFocus(Qt.PopupFocusReason)
+    }
+
+    enter: Transition {
+        NumberAnimation {
+            property: "opacity"
+            from: 0
+            to: 1
+            duration: menu.theme.motion(90)
+            easing.type: Easing.OutQuad
+        }
+    }
+    exit: Transition {
+        NumberAnimation {
+            property: "opacity"
+            from: 1
+            to: 0
+            duration: menu.theme.motion(70)
+        }
+    }
+
+    contentItem: ListView {
+        implicitHeight: contentHeight
+        implicitWidth: {
+            let widest = 0
+            for (let i = 0; i < menu.count; ++i) {
+                const entry = menu.itemAt(i)
+                if (entry)
+                    widest = Math.max(widest, entry.implicitWidth)
+            }
+            return widest
+        }
+        model: menu.contentModel
+        interactive: false
+        clip: true
+        currentIndex: menu.currentIndex
+    }
+
+    background: Rectangle {
+        objectName: "contextMenuBackground"
+        implicitWidth: menu.minimumWidth
+        radius: 10
+        // On the dark page a tile is the surface colour already: the menu sits a step above it.
+        color: menu.theme.dark ? menu.theme.surfaceHighest : menu.theme.surface
+        border.width: 1
+        border.color: menu.theme.dark ? menu.theme.alpha("#FFFFFF", 0.10)
+                                      : menu.theme.outlineVariant
+        KitShadow { shadow: menu.theme.lift; shapeRadius: 10 }
+    }
+}
