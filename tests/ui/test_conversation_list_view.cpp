@@ -329,7 +329,14 @@ private slots:
             QVERIFY(box.contains(sceneRect(item)));
         }
 
-        m_host->click(m_host->find(choice));
+        // The entry under the mouse is tinted and current, but the keyboard has not been used:
+        // no focus ring.
+        QQuickItem *chosen = m_host->find(choice);
+        m_host->hover(chosen);
+        QTRY_VERIFY(chosen->property("highlighted").toBool());
+        QVERIFY(!chosen->findChild<QQuickItem *>("focusRing")->property("shown").toBool());
+
+        m_host->click(chosen);
         QTRY_VERIFY(!tileMenu()->property("visible").toBool());
         if (choice == "tileMenuOpen") {
             QTRY_COMPARE(m_host->find("plainNotice")->property("message").toString(),
