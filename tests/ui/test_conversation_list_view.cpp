@@ -364,6 +364,43 @@ private slots:
         QCOMPARE(visible->count(), count);
     }
 
+    // Where the window has no room below or after the pointer, the menu opens above or before it
+    // instead, and never covers the point clicked.
+    void tileMenuTurnsAtTheEdges_data() {
+        QTest::addColumn<QPointF>("fraction"); // of the list's width and height
+        QTest::addColumn<bool>("above");
+        QTest::addColumn<bool>("before");
+        QTest::newRow("top left") << QPointF(0.1, 0.1) << false << false;
+        QTest::newRow("bottom left") << QPointF(0.1, 0.97) << true << false;
+        QTest::newRow("top right") << QPointF(0.95, 0.1) << false << true;
+        QTest::newRow("bottom right") << QPointF(0.95, 0.97) << true << true;
+    }
+    void tileMenuTurnsAtTheEdges() {
+        QFETCH(QPointF, fraction);
+        QFETCH(bool, above);
+        QFETCH(bool, before);
+        QVERIFY(load(false, {420, 800}));
+        QCOMPARE(settleVoid(m_chat->start()).kind, Ending::ok);
+        QTRY_VERIFY(findItem(list(), "tileName"));
+        const QPoint at = list()
+                              ->mapToScene(QPointF(list()->width() * fraction.x(),
+                                                   list()->height() * fraction.y()))
+                              .toPoint();
+        QTest::mouseClick(m_host->window(), Qt::RightButton, {}, at);
+        QTRY_VERIFY(tileMenu()->property("opened").toBool());
+        const QRectF box = sceneRect(menuBox());
+        const QString where = QStringLiteral("menu %1,%2 %3x%4 for a click at %5,%6")
+                                  .arg(box.left())
+                                  .arg(box.top())
+                                  .arg(box.width())
+                                  .arg(box.height())
+                                  .arg(at.x())
+                                  .arg(at.y());
+        QVERIFY2(qAbs((above ? box.bottom() : box.top()) - at.y()) <= 1, qPrintable(where));
+        QVERIFY2(qAbs((before ? box.right() : box.left()) - at.x()) <= 1, qPrintable(where));
+        QVERIFY2(QRectF(0, 0, 420, 800).contains(box), qPrintable(where));
+    }
+
     // With the list focused, the Menu key and Shift+F10 open the current tile's menu beside it,
     // its first entry current and ringed. Escape closes it and the list keeps the focus and its
     // current tile; the arrows and Enter choose an entry.
@@ -407,6 +444,8 @@ private slots:
         QQuickItem *ring = first->findChild<QQuickItem *>("focusOutline");
         QVERIFY(ring);
         QTRY_COMPARE(ring->opacity(), 1.0);
+        if (key == Qt::Key_Menu)
+            QVERIFY(m_host->save(m_host->grab(), "inbox-menu-keyboard-light-420x800.png"));
 
         if (choose) {
             QTest::keyClick(m_host->window(), Qt::Key_Down);
@@ -427,6 +466,47 @@ private slots:
         QCOMPARE(list()->property("currentIndex").toInt(), 1);
         QVERIFY(current->findChild<QQuickItem *>("focusRing")->property("shown").toBool());
         QVERIFY(m_chat->openIdText().isEmpty());
+    }
+
+    // The sort button's menu, in the kit's menu look: one check on the order in use, which
+    // choosing the same order again keeps; from the keyboard, the focus comes back to the button.
+    void sortMenu() {
+        QVERIFY(load(false, {420, 800}));
+        QCOMPARE(settleVoid(m_chat->start()).kind, Ending::ok);
+        QQuickItem *button = m_host->find("sortButton");
+        auto *menu = m_host->find<QObject>("sortMenu");
+        QVERIFY(button && menu);
+        const auto checks = [&] {
+            return QStringList{
+                m_host->find("sort_recent")->property("checked").toBool() ? "recent" : "",
+                m_host->find("sort_waiting")->property("checked").toBool() ? "waiting" : ""}
+                .join("");
+        };
+        m_host->click(button);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QCOMPARE(checks(), QString("recent"));
+        m_host->click(m_host->find("sort_waiting"));
+        QTRY_VERIFY(!menu->property("visible").toBool());
+        QCOMPARE(inbox()->sort(), QString("waiting"));
+
+        m_host->click(button);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QCOMPARE(checks(), QString("waiting"));
+        m_host->click(m_host->find("sort_waiting"));
+        QTRY_VERIFY(!menu->property("visible").toBool());
+        QCOMPARE(inbox()->sort(), QString("waiting"));
+        QCOMPARE(checks(), QString("waiting"));
+
+        QVERIFY(m_host->tabTo(button));
+        QTest::keyClick(m_host->window(), Qt::Key_Return);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QTest::keyClick(m_host->window(), Qt::Key_Down);
+        QTRY_VERIFY(m_host->find("sort_recent")->hasActiveFocus());
+        QTest::keyClick(m_host->window(), Qt::Key_Return);
+        QTRY_VERIFY(!menu->property("visible").toBool());
+        QCOMPARE(inbox()->sort(), QString("recent"));
+        QCOMPARE(checks(), QString("recent"));
+        QTRY_VERIFY(button->hasActiveFocus());
     }
 
     // While a tile slides, what it uncovers stays put behind it: the coloured reveal with its

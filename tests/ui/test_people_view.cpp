@@ -414,6 +414,19 @@ private slots:
         QFETCH(QSize, size);
         QVERIFY(load(dark, size));
         QVERIFY(m_host->save(m_host->grab(), shotName("contacts", dark, size)));
+        if (size.width() >= 900) {
+            // The menu of a contact with an email.
+            const auto withEmail = std::find_if(
+                people()->subscribers().begin(), people()->subscribers().end(),
+                [&](const Subscriber &s) { return s.hasEmail() && cardOf(root(), s.id); });
+            QVERIFY(withEmail != people()->subscribers().end());
+            rightClick(cardOf(root(), withEmail->id));
+            QTRY_VERIFY(cardMenu()->property("opened").toBool());
+            m_host->hover(m_host->find("cardMenuCopyNumber"));
+            QVERIFY(m_host->save(m_host->grab(), shotName("card-menu", dark, size)));
+            QTest::keyClick(m_host->window(), Qt::Key_Escape);
+            QTRY_VERIFY(!cardMenu()->property("visible").toBool());
+        }
         people()->setTab(1);
         QTRY_VERIFY(m_host->find("labelList")->isVisible());
         QVERIFY(m_host->save(m_host->grab(), shotName("labels", dark, size)));

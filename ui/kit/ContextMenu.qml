@@ -16,11 +16,34 @@ Menu {
     // The menu is wide enough for its longest entry, never narrower than this.
     property real minimumWidth: 188
 
-    // Opens at a point of the menu's parent: the pointer's place for a right click. Towards the
-    // start from that point when the layout runs right to left.
+    // Opens at a point of the menu's parent: the pointer's place for a right click. It hangs
+    // down and towards the reading end from that point, and turns the other way where the window
+    // has no room for it, so that it never covers the point it was opened at.
     function openAt(x, y) {
         const mirrored = Qt.application.layoutDirection === Qt.RightToLeft
-        popup(mirrored ? x - width : x, y)
+        const w = width
+        const h = fullHeight()
+        // The room is the window's, whatever part of it the parent takes.
+        const at = parent.mapToItem(null, x, y)
+        const right = parent.Window.width - margins
+        let dx = mirrored ? -w : 0
+        if (at.x + dx + w > right && at.x - w >= margins)
+            dx = -w
+        else if (at.x + dx < margins && at.x + w <= right)
+            dx = 0
+        const dy = at.y + h > parent.Window.height - margins && at.y - h >= margins ? -h : 0
+        popup(x + dx, y + dy)
+    }
+    // The height the menu takes once open, from its entries: its list is laid out only on
+    // screen, so the first opening cannot ask it.
+    function fullHeight() {
+        let h = topPadding + bottomPadding
+        for (let i = 0; i < count; ++i) {
+            const entry = itemAt(i)
+            if (entry && entry.shown !== false)
+                h += entry.implicitHeight
+        }
+        return h
     }
     // Opens from the keyboard beside `item` (the current row of a list), with its first entry
     // current so that the arrows, Enter and Escape work at once.

@@ -4,13 +4,15 @@ import Palvio
 
 // One entry of a ContextMenu: an optional icon and a label, 34 high. The entry under the mouse
 // or chosen with the arrows takes a pale brand tint; the one the keyboard is on is also ringed.
-// A checkable entry shows a check at its end while checked. `shown: false` takes the entry out
-// of the menu altogether (no room, no keyboard stop), for commands that do not apply.
+// An entry that is one of a set of choices (`choice`) shows a check at its end while `checked`;
+// choosing it does not toggle it, its owner says which choice holds. `shown: false` takes the entry
+// out of the menu altogether (no room, no keyboard stop), for commands that do not apply.
 MenuItem {
     id: item
     required property PalvioTheme theme
     property string iconName
     property bool shown: true
+    property bool choice: false
     readonly property bool hasIcon: iconName.length > 0
 
     visible: shown
@@ -19,11 +21,11 @@ MenuItem {
     implicitHeight: 34
     implicitWidth: leftPadding + implicitContentWidth + rightPadding
     leftPadding: 10
-    rightPadding: checkable ? 40 : 16
+    rightPadding: choice ? 40 : 16
     hoverEnabled: theme.hoverable
     Accessible.role: Accessible.MenuItem
     Accessible.name: text
-    Accessible.checkable: checkable
+    Accessible.checkable: choice
     Accessible.checked: checked
     // Qt 6.4's buttons ignore the screen reader's press action unless told.
     Accessible.onPressAction: if (enabled) clicked()
