@@ -1,7 +1,8 @@
 // The inbox screen against a real stand-in service and a real local database: the list comes
 // from the cache at once on the second start, a customer's message moves its conversation to
-// the top, search finds a word inside a message, swipes leave the tile in place, and the compose
-// sheet opens a contact's chat. Rendered offscreen; PNGs go to $PALVIO_TEST_OUTPUT.
+// the top, search finds a word inside a message, swipes and the tile menu (right click, Menu key)
+// leave the tile in place, and the compose sheet opens a contact's chat. Rendered offscreen; PNGs
+// go to $PALVIO_TEST_OUTPUT.
 
 #include "core/api/api_client.h"
 #include "core/chat/chat_store.h"
@@ -73,6 +74,23 @@ QQuickItem *topmost(QQuickItem *root, const QString &name) {
     return best;
 }
 
+// The visible tile showing this conversation.
+QQuickItem *tileOf(QQuickItem *root, const QString &id) {
+    QQuickItem *found = nullptr;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        if (item->isVisible() && item->property("conversationId").toString() == id)
+            found = item;
+        for (QQuickItem *child : item->childItems())
+            walk(child);
+    };
+    walk(root);
+    return found;
+}
+
+QRectF sceneRect(const QQuickItem *item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
 } // namespace
 
 class ConversationListViewTest : public QObject {
@@ -112,6 +130,25 @@ class ConversationListViewTest : public QObject {
         m_chat = std::make_unique<ChatStore>(*m_api, nullptr, nullptr);
         m_session =
             std::make_unique<Session>(Session::Engines{.api = m_api.get(), .chat = m_chat.get()});
+    }
+    QObject *tileMenu() const { return m_host->find<QObject>("tileMenu"); }
+    QQuickItem *menuBox() const { return tileMenu()->property("background").value<QQuickItem *>(); }
+    // The first row on screen whose unread state is `unread`: its index, or -1.
+    int rowWhere(bool unread) const {
+        VisibleConversations *visible = inbox()->conversations();
+        for (int row = 0; row < std::min(visible->count(), 6); ++row) {
+            const int count =
+                visible->data(visible->index(row), VisibleConversations::UnreadCountRole).toInt();
+            if ((count > 0) == unread)
+                return row;
+        }
+        return -1;
+    }
+    // Right-clicks a point of an item, a little in from its top-left corner.
+    QPoint rightClick(QQuickItem *item) {
+        const QPoint at = item->mapToScene(QPointF(item->width() / 3, 20)).toPoint();
+        QTest::mouseClick(m_host->window(), Qt::RightButton, {}, at);
+        return at;
     }
     // Drags horizontally from the middle of an item, in steps like a hand.
     void swipe(QQuickItem *item, int dx) {
@@ -243,6 +280,233 @@ private slots:
                      "Archived conversation with " + name);
         QCOMPARE(visible->count(), count);
         QCOMPARE(visible->idAt(0), id);
+    }
+
+    // A right click on a tile opens its menu at the pointer: "Mark read" on an unread tile,
+    // "Open" on a read one, and "Archive". Each does what the matching swipe does, and the tile
+    // stays where it was.
+    void tileMenuByRightClick_data() {
+        QTest::addColumn<bool>("unread");
+        QTest::addColumn<QString>("choice");
+        QTest::newRow("unread, mark read") << true << "tileMenuOpen";
+        QTest::newRow("read, open") << false << "tileMenuOpen";
+        QTest::newRow("unread, archive") << true << "tileMenuArchive";
+    }
+    void tileMenuByRightClick() {
+        QFETCH(bool, unread);
+        QFETCH(QString, choice);
+        QVERIFY(load(false, {420, 800}));
+        QCOMPARE(settleVoid(m_chat->start()).kind, Ending::ok);
+        QTRY_VERIFY(findItem(list(), "tileName"));
+        VisibleConversations *visible = inbox()->conversations();
+        const int row = rowWhere(unread);
+        QVERIFY2(row >= 0, "no such tile near the top of the demo inbox");
+        const QString id = visible->idAt(row);
+        const QString name =
+            visible->data(visible->index(row), VisibleConversations::NameRole).toString();
+        const int count = visible->count();
+        QQuickItem *tile = tileOf(list(), id);
+        QVERIFY(tile);
+
+        const QPoint at = rightClick(tile);
+        QTRY_VERIFY(tileMenu()->property("opened").toBool());
+        QCOMPARE(tileMenu()->property("conversationId").toString(), id);
+        // Its corner at the pointer.
+        const QRectF box = sceneRect(menuBox());
+        QVERIFY2(qAbs(box.left() - at.x()) <= 1 && qAbs(box.top() - at.y()) <= 1,
+                 qPrintable(QStringLiteral("menu at %1,%2 for a click at %3,%4")
+                                .arg(box.left())
+                                .arg(box.top())
+                                .arg(at.x())
+                                .arg(at.y())));
+        QQuickItem *open = m_host->find("tileMenuOpen");
+        QQuickItem *archive = m_host->find("tileMenuArchive");
+        QCOMPARE(open->property("text").toString(), QString(unread ? "Mark read" : "Open"));
+        QCOMPARE(archive->property("text").toString(), QString("Archive"));
+        for (QQuickItem *item : {open, archive}) {
+            QVERIFY(item->isVisible());
+            QVERIFY2(item->height() >= 32 && item->height() <= 36, qPrintable(item->objectName()));
+            QVERIFY(box.contains(sceneRect(item)));
+        }
+
+        // The entry under the mouse is tinted and current, but the keyboard has not been used:
+        // no focus ring.
+        QQuickItem *chosen = m_host->find(choice);
+        m_host->hover(chosen);
+        QTRY_VERIFY(chosen->property("highlighted").toBool());
+        QVERIFY(!chosen->findChild<QQuickItem *>("focusRing")->property("shown").toBool());
+
+        m_host->click(chosen);
+        QTRY_VERIFY(!tileMenu()->property("visible").toBool());
+        if (choice == "tileMenuOpen") {
+            QTRY_COMPARE(m_host->find("plainNotice")->property("message").toString(),
+                         "Opened conversation with " + name);
+            QCOMPARE(m_chat->openIdText(), id);
+            // Opening reads it.
+            const int at = [&] {
+                for (int r = 0; r < visible->count(); ++r)
+                    if (visible->idAt(r) == id)
+                        return r;
+                return -1;
+            }();
+            QVERIFY(at >= 0);
+            QTRY_COMPARE(
+                visible->data(visible->index(at), VisibleConversations::UnreadCountRole).toInt(),
+                0);
+        } else {
+            QTRY_COMPARE(m_host->find("plainNotice")->property("message").toString(),
+                         "Archived conversation with " + name);
+            QVERIFY(m_chat->openIdText().isEmpty());
+            QCOMPARE(visible->idAt(row), id);
+            QCOMPARE(tileOf(list(), id), tile);
+        }
+        QVERIFY(m_host->find("plainNotice")->isVisible());
+        QCOMPARE(visible->count(), count);
+    }
+
+    // Where the window has no room below or after the pointer, the menu opens above or before it
+    // instead, and never covers the point clicked.
+    void tileMenuTurnsAtTheEdges_data() {
+        QTest::addColumn<QPointF>("fraction"); // of the list's width and height
+        QTest::addColumn<bool>("above");
+        QTest::addColumn<bool>("before");
+        QTest::newRow("top left") << QPointF(0.1, 0.1) << false << false;
+        QTest::newRow("bottom left") << QPointF(0.1, 0.97) << true << false;
+        QTest::newRow("top right") << QPointF(0.95, 0.1) << false << true;
+        QTest::newRow("bottom right") << QPointF(0.95, 0.97) << true << true;
+    }
+    void tileMenuTurnsAtTheEdges() {
+        QFETCH(QPointF, fraction);
+        QFETCH(bool, above);
+        QFETCH(bool, before);
+        QVERIFY(load(false, {420, 800}));
+        QCOMPARE(settleVoid(m_chat->start()).kind, Ending::ok);
+        QTRY_VERIFY(findItem(list(), "tileName"));
+        const QPoint at = list()
+                              ->mapToScene(QPointF(list()->width() * fraction.x(),
+                                                   list()->height() * fraction.y()))
+                              .toPoint();
+        QTest::mouseClick(m_host->window(), Qt::RightButton, {}, at);
+        QTRY_VERIFY(tileMenu()->property("opened").toBool());
+        const QRectF box = sceneRect(menuBox());
+        const QString where = QStringLiteral("menu %1,%2 %3x%4 for a click at %5,%6")
+                                  .arg(box.left())
+                                  .arg(box.top())
+                                  .arg(box.width())
+                                  .arg(box.height())
+                                  .arg(at.x())
+                                  .arg(at.y());
+        QVERIFY2(qAbs((above ? box.bottom() : box.top()) - at.y()) <= 1, qPrintable(where));
+        QVERIFY2(qAbs((before ? box.right() : box.left()) - at.x()) <= 1, qPrintable(where));
+        QVERIFY2(QRectF(0, 0, 420, 800).contains(box), qPrintable(where));
+    }
+
+    // With the list focused, the Menu key and Shift+F10 open the current tile's menu beside it,
+    // its first entry current and ringed. Escape closes it and the list keeps the focus and its
+    // current tile; the arrows and Enter choose an entry.
+    void tileMenuFromKeyboard_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("choose");
+        QTest::newRow("menu key, escape") << int(Qt::Key_Menu) << int(Qt::NoModifier) << false;
+        QTest::newRow("shift+f10, escape") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << false;
+        QTest::newRow("shift+f10, archive") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << true;
+    }
+    void tileMenuFromKeyboard() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, choose);
+        QVERIFY(load(false, {420, 800}));
+        QCOMPARE(settleVoid(m_chat->start()).kind, Ending::ok);
+        QTRY_VERIFY(findItem(list(), "tileName"));
+        QVERIFY(m_host->tabTo(list()));
+        QTest::keyClick(m_host->window(), Qt::Key_Down);
+        QTRY_COMPARE(list()->property("currentIndex").toInt(), 1);
+        VisibleConversations *visible = inbox()->conversations();
+        const QString id = visible->idAt(1);
+        auto *current = list()->property("currentItem").value<QQuickItem *>();
+        QCOMPARE(current->property("conversationId").toString(), id);
+
+        QTest::keyClick(m_host->window(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(tileMenu()->property("opened").toBool());
+        QCOMPARE(tileMenu()->property("conversationId").toString(), id);
+        // Beside the tile: it starts within the tile's height.
+        const QRectF box = sceneRect(menuBox());
+        const QRectF tile = sceneRect(current);
+        QVERIFY2(box.top() >= tile.top() && box.top() <= tile.bottom(),
+                 qPrintable(QStringLiteral("menu top %1, tile %2..%3")
+                                .arg(box.top())
+                                .arg(tile.top())
+                                .arg(tile.bottom())));
+        QCOMPARE(tileMenu()->property("currentIndex").toInt(), 0);
+        QQuickItem *first = m_host->find("tileMenuOpen");
+        QTRY_VERIFY(first->hasActiveFocus());
+        QQuickItem *ring = first->findChild<QQuickItem *>("focusOutline");
+        QVERIFY(ring);
+        QTRY_COMPARE(ring->opacity(), 1.0);
+        if (key == Qt::Key_Menu)
+            QVERIFY(m_host->save(m_host->grab(), "inbox-menu-keyboard-light-420x800.png"));
+
+        if (choose) {
+            QTest::keyClick(m_host->window(), Qt::Key_Down);
+            QTRY_VERIFY(m_host->find("tileMenuArchive")->hasActiveFocus());
+            QVERIFY(!ring->isVisible() || ring->opacity() < 1.0);
+            QTest::keyClick(m_host->window(), Qt::Key_Return);
+            QTRY_COMPARE(
+                m_host->find("plainNotice")->property("message").toString(),
+                "Archived conversation with " +
+                    visible->data(visible->index(1), VisibleConversations::NameRole).toString());
+        } else {
+            QTest::keyClick(m_host->window(), Qt::Key_Escape);
+            QVERIFY(!m_host->find("plainNotice")->isVisible());
+        }
+        QTRY_VERIFY(!tileMenu()->property("visible").toBool());
+        // The focus is back on the list, on the same tile, ringed as before.
+        QTRY_VERIFY(list()->hasActiveFocus());
+        QCOMPARE(list()->property("currentIndex").toInt(), 1);
+        QVERIFY(current->findChild<QQuickItem *>("focusRing")->property("shown").toBool());
+        QVERIFY(m_chat->openIdText().isEmpty());
+    }
+
+    // The sort button's menu, in the kit's menu look: one check on the order in use, which
+    // choosing the same order again keeps; from the keyboard, the focus comes back to the button.
+    void sortMenu() {
+        QVERIFY(load(false, {420, 800}));
+        QCOMPARE(settleVoid(m_chat->start()).kind, Ending::ok);
+        QQuickItem *button = m_host->find("sortButton");
+        auto *menu = m_host->find<QObject>("sortMenu");
+        QVERIFY(button && menu);
+        const auto checks = [&] {
+            return QStringList{
+                m_host->find("sort_recent")->property("checked").toBool() ? "recent" : "",
+                m_host->find("sort_waiting")->property("checked").toBool() ? "waiting" : ""}
+                .join("");
+        };
+        m_host->click(button);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QCOMPARE(checks(), QString("recent"));
+        m_host->click(m_host->find("sort_waiting"));
+        QTRY_VERIFY(!menu->property("visible").toBool());
+        QCOMPARE(inbox()->sort(), QString("waiting"));
+
+        m_host->click(button);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QCOMPARE(checks(), QString("waiting"));
+        m_host->click(m_host->find("sort_waiting"));
+        QTRY_VERIFY(!menu->property("visible").toBool());
+        QCOMPARE(inbox()->sort(), QString("waiting"));
+        QCOMPARE(checks(), QString("waiting"));
+
+        QVERIFY(m_host->tabTo(button));
+        QTest::keyClick(m_host->window(), Qt::Key_Return);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QTest::keyClick(m_host->window(), Qt::Key_Down);
+        QTRY_VERIFY(m_host->find("sort_recent")->hasActiveFocus());
+        QTest::keyClick(m_host->window(), Qt::Key_Return);
+        QTRY_VERIFY(!menu->property("visible").toBool());
+        QCOMPARE(inbox()->sort(), QString("recent"));
+        QCOMPARE(checks(), QString("recent"));
+        QTRY_VERIFY(button->hasActiveFocus());
     }
 
     // While a tile slides, what it uncovers stays put behind it: the coloured reveal with its
@@ -460,6 +724,8 @@ private slots:
         QTest::newRow("dark compose wide") << true << "compose" << wide;
         QTest::newRow("light search") << false << "search" << narrow;
         QTest::newRow("dark empty") << true << "empty" << narrow;
+        QTest::newRow("light menu wide") << false << "menu" << wide;
+        QTest::newRow("dark menu wide") << true << "menu" << wide;
     }
     void screenshots() {
         QFETCH(bool, dark);
@@ -478,12 +744,35 @@ private slots:
             inbox()->onQueryChanged("pickup");
             QTRY_VERIFY_WITH_TIMEOUT(!inbox()->shownHits().isEmpty(), 3000);
             QMetaObject::invokeMethod(list(), "positionViewAtEnd");
+        } else if (what == "menu") {
+            QTRY_VERIFY(findItem(list(), "tileName"));
+            rightClick(tileOf(list(), inbox()->conversations()->idAt(1)));
+            QTRY_VERIFY(tileMenu()->property("opened").toBool());
+            // The pointer rests on the second entry.
+            m_host->hover(m_host->find("tileMenuArchive"));
         } else {
             inbox()->setFilter("mine");
             inbox()->onQueryChanged("nobody-here");
         }
         QTest::qWait(300);
         const QImage shot = m_host->grab();
+        if (what == "menu") {
+            // The menu wears the theme: dark on the dark page, white on the light one, and its
+            // labels stand out from it.
+            const QRectF box = sceneRect(menuBox());
+            const QColor fill =
+                shot.pixelColor(QPointF(box.left() + 3, box.center().y()).toPoint());
+            if (dark)
+                QVERIFY2(fill.lightness() < 60, qPrintable(fill.name()));
+            else
+                QVERIFY2(fill.lightness() > 240, qPrintable(fill.name()));
+            const QColor ink = m_host->find("tileMenuOpen")
+                                   ->findChild<QQuickItem *>("contextMenuItemText")
+                                   ->property("color")
+                                   .value<QColor>();
+            QVERIFY2(qAbs(ink.lightness() - fill.lightness()) > 120,
+                     qPrintable(ink.name() + " on " + fill.name()));
+        }
         QVERIFY(m_host->save(shot, QStringLiteral("inbox-%1-%2-%3x%4.png")
                                        .arg(what, dark ? "dark" : "light")
                                        .arg(size.width())

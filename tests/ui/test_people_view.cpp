@@ -1,6 +1,7 @@
 // The contacts section rendered offscreen against a real stand-in service: its two tabs, the
-// label filter chip, the error state, and the subscriber editor opened, cancelled and saved.
-// PNGs go to $PALVIO_TEST_OUTPUT.
+// label filter chip, the error state, the subscriber editor opened, cancelled and saved, and the
+// contact card's menu (right click, Menu key) with its copy commands. PNGs go to
+// $PALVIO_TEST_OUTPUT.
 
 #include "core/api/api_client.h"
 #include "core/session/session.h"
@@ -12,6 +13,8 @@
 #include "ui/people/people_model.h"
 #include "ui/people/subscriber_editor.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 #include <functional>
 
@@ -64,6 +67,20 @@ QQuickItem *findItem(QQuickItem *root, const QString &name) {
     return nullptr;
 }
 
+// The visible contact card of this subscriber.
+QQuickItem *cardOf(QQuickItem *root, const QString &id) {
+    QQuickItem *found = nullptr;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        if (item->isVisible() && item->property("subscriber").isValid() &&
+            item->property("subscriber").value<Subscriber>().id == id)
+            found = item;
+        for (QQuickItem *child : item->childItems())
+            walk(child);
+    };
+    walk(root);
+    return found;
+}
+
 } // namespace
 
 class PeopleViewTest : public QObject {
@@ -84,6 +101,23 @@ class PeopleViewTest : public QObject {
         return editorSheet()->property("editor").value<SubscriberEditor *>();
     }
     QQuickItem *root() const { return m_host->window()->contentItem(); }
+    QObject *cardMenu() const { return m_host->find<QObject>("cardMenu"); }
+    // The first contact whose card is on screen, with or without an email.
+    const Subscriber *contactWhere(bool email) const {
+        SubscriberListModel *visible = people()->visible();
+        for (int row = 0; row < visible->count(); ++row) {
+            const Subscriber &s = visible->at(row);
+            if (!cardOf(root(), s.id))
+                break;
+            if (s.hasEmail() == email)
+                return &s;
+        }
+        return nullptr;
+    }
+    void rightClick(QQuickItem *item) {
+        QTest::mouseClick(m_host->window(), Qt::RightButton, {},
+                          item->mapToScene(QPointF(item->width() / 2, 24)).toPoint());
+    }
     bool load(bool dark, QSize size) {
         m_host = std::make_unique<ScreenHost>();
         QQuickWindow *window =
@@ -278,6 +312,95 @@ private slots:
                             [](const Subscriber &s) { return s.name == "Noor Al Amri"; }));
     }
 
+    // A right click on a contact card offers to edit it and to copy its number, and its email
+    // only when it has one. Copying puts the text on the clipboard and says so.
+    void cardMenuCopies_data() {
+        QTest::addColumn<bool>("email");
+        QTest::addColumn<QString>("choice");
+        QTest::newRow("copy number") << false << "cardMenuCopyNumber";
+        QTest::newRow("copy email") << true << "cardMenuCopyEmail";
+        QTest::newRow("copy number, with email") << true << "cardMenuCopyNumber";
+        QTest::newRow("edit") << false << "cardMenuEdit";
+    }
+    void cardMenuCopies() {
+        QFETCH(bool, email);
+        QFETCH(QString, choice);
+        QVERIFY(load(false, {1280, 800}));
+        QTRY_VERIFY(cardOf(root(), people()->visible()->at(0).id));
+        const Subscriber *found = contactWhere(email);
+        QVERIFY2(found, "no such contact near the top of the demo list");
+        const Subscriber contact = *found;
+        QTRY_VERIFY(cardOf(root(), contact.id));
+        QGuiApplication::clipboard()->setText("before");
+
+        rightClick(cardOf(root(), contact.id));
+        QTRY_VERIFY(cardMenu()->property("opened").toBool());
+        QQuickItem *copyEmail = m_host->find("cardMenuCopyEmail");
+        QCOMPARE(m_host->find("cardMenuEdit")->property("text").toString(),
+                 QString("Edit contact"));
+        QVERIFY(m_host->find("cardMenuEdit")->isVisible());
+        QVERIFY(m_host->find("cardMenuCopyNumber")->isVisible());
+        QCOMPARE(copyEmail->isVisible(), email);
+        // Absent, it takes no room: the menu ends right after "Copy number".
+        QQuickItem *box = cardMenu()->property("background").value<QQuickItem *>();
+        QQuickItem *last = email ? copyEmail : m_host->find("cardMenuCopyNumber");
+        const qreal gap =
+            box->mapToScene({0, box->height()}).y() - last->mapToScene({0, last->height()}).y();
+        QVERIFY2(gap >= 0 && gap <= 8, qPrintable(QString::number(gap)));
+
+        m_host->click(m_host->find(choice));
+        QTRY_VERIFY(!cardMenu()->property("visible").toBool());
+        if (choice == "cardMenuEdit") {
+            QTRY_VERIFY(editorSheet()->property("opened").toBool());
+            QCOMPARE(editor()->property("name").toString(), contact.name);
+            QVERIFY(!editor()->isNew());
+            QCOMPARE(QGuiApplication::clipboard()->text(), QString("before"));
+            return;
+        }
+        const bool number = choice == "cardMenuCopyNumber";
+        QCOMPARE(QGuiApplication::clipboard()->text(), number ? contact.phone : *contact.email);
+        QTRY_COMPARE(m_host->find<QObject>("noticeText")->property("text").toString(),
+                     QString(number ? "Number copied" : "Email copied"));
+        QVERIFY(!editorSheet()->property("opened").toBool());
+    }
+
+    // With the list focused, Shift+F10 opens the current card's menu; Enter on "Edit contact"
+    // opens the editor and the editor keeps the focus; Escape on "Copy number" leaves the focus
+    // on the list.
+    void cardMenuFromKeyboard() {
+        QVERIFY(load(false, {1280, 800}));
+        QQuickItem *list = m_host->find("contactList");
+        QVERIFY(m_host->tabTo(list));
+        for (int i = 0; i < 3 && list->property("currentIndex").toInt() < 1; ++i)
+            QTest::keyClick(m_host->window(), Qt::Key_Down);
+        QCOMPARE(list->property("currentIndex").toInt(), 1);
+        const Subscriber second = people()->visible()->at(1);
+
+        QTest::keyClick(m_host->window(), Qt::Key_F10, Qt::ShiftModifier);
+        QTRY_VERIFY(cardMenu()->property("opened").toBool());
+        QCOMPARE(cardMenu()->property("subscriber").value<Subscriber>().id, second.id);
+        QTRY_VERIFY(m_host->find("cardMenuEdit")->hasActiveFocus());
+        QTest::keyClick(m_host->window(), Qt::Key_Escape);
+        QTRY_VERIFY(!cardMenu()->property("visible").toBool());
+        QTRY_VERIFY(list->hasActiveFocus());
+        QCOMPARE(list->property("currentIndex").toInt(), 1);
+
+        QTest::keyClick(m_host->window(), Qt::Key_Menu);
+        QTRY_VERIFY(m_host->find("cardMenuEdit")->hasActiveFocus());
+        QTest::keyClick(m_host->window(), Qt::Key_Return);
+        QTRY_VERIFY(editorSheet()->property("opened").toBool());
+        QCOMPARE(editor()->property("name").toString(), second.name);
+        QTRY_VERIFY(!cardMenu()->property("visible").toBool());
+        // The editor opened by the menu keeps the focus; the list does not take it back.
+        QTest::qWait(100);
+        QVERIFY(!list->hasActiveFocus());
+        QQuickItem *focus = m_host->window()->activeFocusItem();
+        auto *sheet = editorSheet()->property("contentItem").value<QQuickItem *>();
+        QVERIFY(focus && sheet);
+        QVERIFY2(focus == sheet->parentItem() || sheet->parentItem()->isAncestorOf(focus),
+                 focus->metaObject()->className());
+    }
+
     void screenshots_data() {
         QTest::addColumn<bool>("dark");
         QTest::addColumn<QSize>("size");
@@ -291,6 +414,19 @@ private slots:
         QFETCH(QSize, size);
         QVERIFY(load(dark, size));
         QVERIFY(m_host->save(m_host->grab(), shotName("contacts", dark, size)));
+        if (size.width() >= 900) {
+            // The menu of a contact with an email.
+            const auto withEmail = std::find_if(
+                people()->subscribers().begin(), people()->subscribers().end(),
+                [&](const Subscriber &s) { return s.hasEmail() && cardOf(root(), s.id); });
+            QVERIFY(withEmail != people()->subscribers().end());
+            rightClick(cardOf(root(), withEmail->id));
+            QTRY_VERIFY(cardMenu()->property("opened").toBool());
+            m_host->hover(m_host->find("cardMenuCopyNumber"));
+            QVERIFY(m_host->save(m_host->grab(), shotName("card-menu", dark, size)));
+            QTest::keyClick(m_host->window(), Qt::Key_Escape);
+            QTRY_VERIFY(!cardMenu()->property("visible").toBool());
+        }
         people()->setTab(1);
         QTRY_VERIFY(m_host->find("labelList")->isVisible());
         QVERIFY(m_host->save(m_host->grab(), shotName("labels", dark, size)));

@@ -44,6 +44,21 @@ Item {
             screen.openConversation(id)
     }
 
+    // The menu of `tile`: at `position` (a point of the tile) for a right click, beside the tile
+    // when null (the keyboard).
+    function showTileMenu(tile, position) {
+        tileMenu.conversationId = tile.conversationId
+        tileMenu.name = tile.name
+        tileMenu.unread = tile.unread
+        tileMenu.returnFocus = list.activeFocus ? list : null
+        if (position) {
+            const at = tile.mapToItem(screen, position.x, position.y)
+            tileMenu.openAt(at.x, at.y)
+        } else {
+            tileMenu.openFor(tile)
+        }
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -151,6 +166,15 @@ Item {
                 Keys.onSpacePressed: openCurrent()
                 Keys.onReturnPressed: openCurrent()
                 Keys.onEnterPressed: openCurrent()
+                // The Menu key and Shift+F10 open the current tile's menu beside it.
+                Keys.onPressed: event => {
+                    if (event.key === Qt.Key_Menu
+                            || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+                        if (currentItem)
+                            screen.showTileMenu(currentItem, null)
+                        event.accepted = true
+                    }
+                }
                 function openCurrent() {
                     if (currentItem)
                         screen.open(currentItem.conversationId)
@@ -174,9 +198,11 @@ Item {
                 }
 
                 delegate: ConversationTile {
+                    id: tile
                     width: ListView.view.width
                     theme: screen.theme
                     onOpened: id => screen.open(id)
+                    onMenuRequested: position => screen.showTileMenu(tile, position)
                     onSwipedToEnd: id => plainNotice.show(inbox.swipeOpen(id))
                     onSwipedToStart: id => plainNotice.show(inbox.swipeArchive(id))
                     // Pooling keeps scrolling 10,000 rows cheap, but a pooled tile is only
@@ -249,6 +275,31 @@ Item {
                     elide: Text.ElideRight
                 }
             }
+        }
+    }
+
+    // One menu for every tile: the list pools its tiles, so the menu is told whose it is.
+    ContextMenu {
+        id: tileMenu
+        objectName: "tileMenu"
+        theme: screen.theme
+        property string conversationId
+        property string name
+        property bool unread
+        ContextMenuItem {
+            objectName: "tileMenuOpen"
+            theme: screen.theme
+            // The swipe towards the end: opens the conversation, which reads it.
+            text: tileMenu.unread ? "Mark read" : "Open"
+            iconName: tileMenu.unread ? "mark_chat_read" : "chat"
+            onTriggered: plainNotice.show(inbox.swipeOpen(tileMenu.conversationId))
+        }
+        ContextMenuItem {
+            objectName: "tileMenuArchive"
+            theme: screen.theme
+            text: "Archive"
+            iconName: "archive"
+            onTriggered: plainNotice.show(inbox.swipeArchive(tileMenu.conversationId))
         }
     }
 

@@ -24,6 +24,8 @@ Item {
     signal opened(string conversationId)
     signal swipedToEnd(string conversationId)
     signal swipedToStart(string conversationId)
+    // A right click, at this point of the tile: the list shows the tile's menu there.
+    signal menuRequested(point position)
 
     readonly property bool unread: unreadCount > 0
     // How far a swipe must go before it counts.
@@ -207,6 +209,10 @@ Item {
     FontMetrics {
         id: previewMetrics
         font.pointSize: tile.theme.points(13.5)
+    }
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: eventPoint => tile.menuRequested(eventPoint.position)
     }
 
     DragHandler {

@@ -19,7 +19,10 @@ AbstractButton {
     Accessible.onPressAction: clicked()
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
-    onClicked: menu.open()
+    onClicked: {
+        menu.returnFocus = button.activeFocus ? button : null
+        menu.open()
+    }
 
     KitToolTip {
         theme: button.theme
@@ -44,55 +47,23 @@ AbstractButton {
         }
     }
 
-    Menu {
+    ContextMenu {
         id: menu
         objectName: "sortMenu"
+        theme: button.theme
+        minimumWidth: 220
         y: button.height + 4
         x: button.width - width
-        padding: 6
-        background: Rectangle {
-            implicitWidth: 220
-            radius: 10
-            color: button.theme.surface
-            border.width: 1
-            border.color: button.theme.outlineVariant
-            KitShadow { shadow: button.theme.lift; shapeRadius: 10 }
-        }
         SortItem { key: "recent"; text: "Newest first" }
         SortItem { key: "waiting"; text: "Waiting longest first" }
     }
 
-    component SortItem: MenuItem {
-        id: item
+    component SortItem: ContextMenuItem {
         required property string key
         objectName: "sort_" + key
-        checkable: true
+        theme: button.theme
+        choice: true
         checked: button.sort === key
-        Accessible.name: text
         onTriggered: button.chosen(key)
-        // The arrows move the keyboard focus between the rows.
-        FocusRing { theme: button.theme; radius: 8; offset: -2 }
-        indicator: KitIcon {
-            x: item.width - width - 12
-            anchors.verticalCenter: parent.verticalCenter
-            visible: item.checked
-            name: "check"
-            size: 18
-            color: button.theme.primary
-        }
-        contentItem: Text {
-            leftPadding: 6
-            text: item.text
-            color: button.theme.ink
-            font.pointSize: button.theme.points(14)
-            font.weight: item.checked ? Font.DemiBold : Font.Normal
-            verticalAlignment: Text.AlignVCenter
-        }
-        background: Rectangle {
-            implicitHeight: 40
-            radius: 8
-            color: item.highlighted ? button.theme.alpha(button.theme.primary, 0.08)
-                                    : "transparent"
-        }
     }
 }

@@ -8,6 +8,7 @@ import Palvio
 // takes a light tint under the mouse, is a Tab stop that Space and Enter press, and shows the
 // focus ring. As the row of a list, the list is the Tab stop and gives its current row the focus.
 // Flat, it is a dense list row: radius 12 and no border until it is selected.
+// With `hasMenu`, a right click asks for the panel's menu at the pointer (`menuRequested`).
 
 Item {
     id: panel
@@ -27,6 +28,9 @@ Item {
     property Item focusItem: panel
     // Whether Tab stops here; a list's rows leave that to the list.
     property bool tabStop: true
+    property bool hasMenu: false
+    // A right click on a panel with a menu, at this point of the panel.
+    signal menuRequested(point position)
 
     implicitWidth: holder.childrenRect.width + 2 * padding + 2 * margin
     implicitHeight: holder.childrenRect.height + 2 * verticalPadding + 2 * margin
@@ -94,6 +98,11 @@ Item {
             id: hover
             enabled: panel.tappable && panel.theme.hoverable
         }
+    }
+    TapHandler {
+        enabled: panel.hasMenu
+        acceptedButtons: Qt.RightButton
+        onTapped: eventPoint => panel.menuRequested(eventPoint.position)
     }
     FocusRing {
         anchors.fill: box

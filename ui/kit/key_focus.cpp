@@ -18,8 +18,11 @@ public:
     static InputModality *of(QQuickWindow *window) {
         if (!window)
             return nullptr;
-        if (auto *found = window->findChild<InputModality *>(QString(), Qt::FindDirectChildrenOnly))
-            return found;
+        // Without Q_OBJECT, findChild's qobject_cast would take any child of the window for one.
+        for (QObject *child : window->children()) {
+            if (auto *found = dynamic_cast<InputModality *>(child))
+                return found;
+        }
         return new InputModality(window);
     }
 

@@ -3,7 +3,8 @@ import QtQuick.Layouts
 import Palvio
 
 // One contact: letter avatar, name, phone and email, up to three labels, and whether WhatsApp
-// may reach them. The list is the Tab stop; its current card takes the focus and the ring.
+// may reach them. The list is the Tab stop; its current card takes the focus and the ring. A right
+// click asks for the card's menu.
 Panel {
     id: card
     required property string name
@@ -21,6 +22,7 @@ Panel {
     accessibleName: name + ", " + detail + (whatsappOptIn ? ", WhatsApp" : ", No WhatsApp")
     action: function() { card.tapped(card.subscriber) }
     tabStop: false
+    hasMenu: true
 
     RowLayout {
         width: card.width - 2 * card.padding - 2 * card.margin

@@ -22,6 +22,19 @@ Item {
         editor.edit(subscriber, people.labelNames)
     }
 
+    // The menu of a contact card: at `position` (a point of the card) for a right click, beside
+    // the card when null (the keyboard).
+    function showCardMenu(card, position) {
+        cardMenu.subscriber = card.subscriber
+        cardMenu.returnFocus = contactList.activeFocus ? contactList : null
+        if (position) {
+            const at = card.mapToItem(screen, position.x, position.y)
+            cardMenu.openAt(at.x, at.y)
+        } else {
+            cardMenu.openFor(card)
+        }
+    }
+
     Rectangle {
         anchors.fill: parent
         color: screen.theme.background
@@ -219,10 +232,22 @@ Item {
                                 if (activeFocus)
                                     positionViewAtIndex(currentIndex, ListView.Contain)
                             }
+                            // The Menu key and Shift+F10 open the current card's menu.
+                            Keys.onPressed: event => {
+                                if (event.key === Qt.Key_Menu
+                                        || (event.key === Qt.Key_F10
+                                            && (event.modifiers & Qt.ShiftModifier))) {
+                                    if (currentItem)
+                                        screen.showCardMenu(currentItem, null)
+                                    event.accepted = true
+                                }
+                            }
                             delegate: ContactCard {
+                                id: card
                                 width: ListView.view.width
                                 theme: screen.theme
                                 onTapped: subscriber => screen.edit(subscriber)
+                                onMenuRequested: position => screen.showCardMenu(card, position)
                                 // A pooled card is only culled, and a screen reader would still
                                 // read it after a search or a label filter removed its row.
                                 ListView.onPooled: visible = false
@@ -333,6 +358,44 @@ Item {
                         }
                     }
                 }
+            }
+        }
+    }
+
+    Clipboard { id: clipboard }
+
+    // One menu for every contact card: the list pools its cards, so the menu is told whose it is.
+    ContextMenu {
+        id: cardMenu
+        objectName: "cardMenu"
+        theme: screen.theme
+        property var subscriber
+        ContextMenuItem {
+            objectName: "cardMenuEdit"
+            theme: screen.theme
+            text: "Edit contact"
+            iconName: "edit"
+            onTriggered: screen.edit(cardMenu.subscriber)
+        }
+        ContextMenuItem {
+            objectName: "cardMenuCopyNumber"
+            theme: screen.theme
+            text: "Copy number"
+            iconName: "content_copy"
+            onTriggered: {
+                clipboard.copy(cardMenu.subscriber.phone)
+                screen.theme.notify("Number copied", "success")
+            }
+        }
+        ContextMenuItem {
+            objectName: "cardMenuCopyEmail"
+            theme: screen.theme
+            shown: cardMenu.subscriber ? cardMenu.subscriber.hasEmail : false
+            text: "Copy email"
+            iconName: "alternate_email"
+            onTriggered: {
+                clipboard.copy(cardMenu.subscriber.emailText)
+                screen.theme.notify("Email copied", "success")
             }
         }
     }
