@@ -224,7 +224,8 @@ private slots:
     }
 
     // Escape takes away what is on top, one thing at a time: the sheet, then the narrow
-    // layout's thread; on the list, the search; and then nothing more.
+    // layout's thread; on the list, the search; in the wide layout the details panel; and then
+    // nothing more.
     void escapeClosesTheTopmostFirst() {
         QVERIFY(load({420, 800}));
         QVERIFY(openFirst());
@@ -250,13 +251,18 @@ private slots:
         QVERIFY(!search()->hasActiveFocus());
         QCOMPARE(frame()->section(), 0);
 
-        // The same holds in the wide layout, where Escape has no thread to leave.
+        // The wide layout has no thread to leave: Escape puts the details panel away and keeps
+        // the conversation.
         m_host->window()->resize(1280, 800);
         QTRY_VERIFY(frame()->wide());
         frame()->openFromList(m_chat->conversations().first().id);
+        QTRY_VERIFY(shown("detailsArea"));
         key(Qt::Key_Escape);
+        QTRY_VERIFY(!shown("detailsArea"));
         QVERIFY(frame()->hasOpenConversation());
         QVERIFY(shown("threadArea"));
+        key(Qt::Key_Escape);
+        QVERIFY(frame()->hasOpenConversation());
     }
 };
 

@@ -211,6 +211,11 @@ QString ShellState::escape(bool searchInUse) {
     // Outside thread mode the list, and with it the search, is on screen in Chats.
     if (searchInUse && m_section == 0)
         return QStringLiteral("search");
+    // The wide layout has no thread to leave; its details panel is the last thing to put away.
+    if (detailsPanelShown()) {
+        closeDetails();
+        return QStringLiteral("details");
+    }
     return {};
 }
 

@@ -154,7 +154,8 @@ public:
     // Escape once no sheet, dialog or menu is open (those close themselves first). The search,
     // while it is on screen and `searchInUse` (focused or holding text), is closed first: the
     // view empties it ("search" is returned). Otherwise the narrow layout goes back from the
-    // thread to the list ("back"). "" when there was nothing to close.
+    // thread to the list ("back"), and the wide layout puts its details panel away ("details").
+    // "" when there was nothing to close.
     Q_INVOKABLE QString escape(bool searchInUse);
     // Called once the shell has been drawn: loads the conversations and connects the stream.
     Q_INVOKABLE void start();

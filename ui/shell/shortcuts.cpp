@@ -34,7 +34,7 @@ QList<ShortcutEntry> makeTable() {
     table.append({Action::dismiss,
                   -1,
                   {QKeySequence(Qt::Key_Escape)},
-                  QStringLiteral("Close the open sheet, menu or search; then go back"),
+                  QStringLiteral("Close the open sheet, menu, search or details; then go back"),
                   general});
     table.append({Action::showShortcuts,
                   -1,
