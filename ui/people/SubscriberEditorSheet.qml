@@ -11,6 +11,8 @@ BottomSheet {
     readonly property SubscriberEditor editor: editorModel
 
     heightFactor: 0.9
+    // Typing starts in the name.
+    onOpened: nameField.field.forceActiveFocus()
 
     // Opens for `subscriber` (nothing: a new contact) with the known label names.
     function edit(subscriber, labelNames) {
