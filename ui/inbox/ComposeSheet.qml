@@ -71,6 +71,8 @@ BottomSheet {
             objectName: "composeContacts"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            // Clear of the dialog's round bottom corners, which the last row would cross.
+            Layout.bottomMargin: sheet.dialog ? 16 : 0
             visible: !composeModel.loading && composeModel.contacts.count > 0
             clip: true
             reuseItems: true
