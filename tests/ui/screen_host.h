@@ -22,6 +22,25 @@ inline QString screenOutputDir() {
     return dir;
 }
 
+// The first item named `name` in the visual tree under `root`: items a Repeater or a list makes
+// are only reachable that way.
+inline QQuickItem *findItem(QQuickItem *root, const QString &name) {
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// Where `item` lies in its window.
+inline QRectF sceneRect(const QQuickItem *item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
 class ScreenHost {
 public:
     ScreenHost() {

@@ -47,18 +47,6 @@ const QByteArray kHost = "import QtQuick\n"
                          "    NoticeHost { theme: kit }\n"
                          "}\n";
 
-QQuickItem *findItem(QQuickItem *root, const QString &name) {
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 // The visible item of this name nearest the top of the window (list delegates are reused, so
 // their order among the children says nothing).
 QQuickItem *topmost(QQuickItem *root, const QString &name) {
@@ -85,10 +73,6 @@ QQuickItem *tileOf(QQuickItem *root, const QString &id) {
     };
     walk(root);
     return found;
-}
-
-QRectF sceneRect(const QQuickItem *item) {
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
 } // namespace

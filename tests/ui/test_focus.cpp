@@ -16,10 +16,6 @@ using namespace palvio::test;
 
 namespace {
 
-QRectF sceneRect(const QQuickItem *item) {
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
-
 qreal luminance(const QColor &colour) {
     const auto channel = [](qreal c) {
         return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);

@@ -55,18 +55,6 @@ QList<QQuickItem *> findAll(QQuickItem *root, const QString &name) {
     return found;
 }
 
-QQuickItem *findItem(QQuickItem *root, const QString &name) {
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 // The visible contact card of this subscriber.
 QQuickItem *cardOf(QQuickItem *root, const QString &id) {
     QQuickItem *found = nullptr;

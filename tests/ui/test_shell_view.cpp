@@ -46,23 +46,6 @@ const QByteArray kHost = "import QtQuick\n"
                          "    NoticeHost { theme: kit }\n"
                          "}\n";
 
-// Items made by a Repeater are only reachable through the visual tree.
-QQuickItem *findItem(QQuickItem *root, const QString &name) {
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-QRectF sceneRect(const QQuickItem *item) {
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
-
 } // namespace
 
 class ShellViewTest : public QObject {

@@ -54,12 +54,6 @@ void collect(QQuickItem *root, const QString &name, QList<QQuickItem *> &found) 
         collect(child, name, found);
 }
 
-QQuickItem *findItem(QQuickItem *root, const QString &name) {
-    QList<QQuickItem *> found;
-    collect(root, name, found);
-    return found.isEmpty() ? nullptr : found.first();
-}
-
 } // namespace
 
 class ShortcutsTest : public QObject {

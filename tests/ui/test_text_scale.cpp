@@ -49,22 +49,6 @@ const QByteArray kShell = "import QtQuick\n"
                           "    }\n"
                           "}\n";
 
-QRectF sceneRect(const QQuickItem *item) {
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
-
-QQuickItem *findItem(QQuickItem *root, const QString &name) {
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 // Every showing line of text under `root` that is cut: wider than its box without an ellipsis,
 // or reaching outside `bounds`.
 QStringList cutTexts(QQuickItem *root, const QRectF &bounds) {
