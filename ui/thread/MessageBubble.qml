@@ -131,7 +131,7 @@ Item {
                     }
 
                     Text {
-                        id: text
+                        id: bodyText
                         objectName: "bubbleText"
                         visible: row.content.length > 0
                         Layout.preferredWidth: Math.min(implicitWidth, row.innerMax)
@@ -149,7 +149,7 @@ Item {
                         onLinkActivated: link => MediaRules.openExternally(
                                              row.screen.linkTarget(row.content, parseInt(link)))
                         HoverHandler {
-                            cursorShape: text.hoveredLink.length > 0 ? Qt.PointingHandCursor
+                            cursorShape: bodyText.hoveredLink.length > 0 ? Qt.PointingHandCursor
                                                                      : Qt.ArrowCursor
                         }
                     }
