@@ -43,7 +43,7 @@ Item {
 
     readonly property real maxWidth: Math.min(460, width * 0.82)
     readonly property real innerMax: maxWidth - 24
-    readonly property color fill: failed ? theme.alpha(theme.error, theme.dark ? 0.28 : 0.14)
+    readonly property color fill: failed ? Qt.tint(theme.background, theme.alpha(theme.error, theme.dark ? 0.28 : 0.14))
                                   : outgoing ? Qt.tint(theme.background, theme.alpha(theme.primary, theme.dark ? 0.18 : 0.10))
                                   : theme.surface
 
