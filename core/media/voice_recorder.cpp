@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QtConcurrent>
 
 #include <gst/gst.h>
 
@@ -175,7 +176,25 @@ bool assemble(GstElement *source, GstElement *const (&chain)[8], const QString &
 
 VoiceRecorder::VoiceRecorder(VoiceRecorderOptions options, QObject *parent)
     : QObject(parent)
-    , m_options(std::move(options)) {}
+    , m_options(std::move(options)) {
+    // Not awaited: loading has nothing to report (a missing element makes start() fail), and a
+    // start() that comes first simply waits inside GStreamer for the loading to end.
+    static std::once_flag warmUp;
+    std::call_once(warmUp, [] { (void)QtConcurrent::run(&VoiceRecorder::prepare); });
+}
+
+void VoiceRecorder::prepare() {
+    ensureGstreamer();
+    for (const char *name :
+         {"avenc_aac", "voaacenc", "aacparse", "mp4mux", "audioconvert", "audioresample"}) {
+        GstElementFactory *factory = gst_element_factory_find(name);
+        if (!factory)
+            continue;
+        if (GstPluginFeature *loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory)))
+            gst_object_unref(loaded);
+        gst_object_unref(factory);
+    }
+}
 
 VoiceRecorder::~VoiceRecorder() {
     dispose();

@@ -49,6 +49,11 @@ public:
     const std::optional<QString> &path() const { return m_path; }
     void dispose();
 
+    // Initialises GStreamer and loads the elements a recording uses. Loading the AAC encoder's
+    // plugin takes ~150 ms the first time, a pause the record button should not cause: the first
+    // recorder constructed runs this on a pool thread. Safe on any thread, cheap after the first.
+    static void prepare();
+
 private:
     struct Pipeline;
     VoiceRecorderOptions m_options;

@@ -232,6 +232,11 @@ void TestVoiceRecorder::noMicrophone_data() {
     QTest::newRow("unknown element") << QStringLiteral("nosuchsource") << true;
     QTest::newRow("not a source") << QStringLiteral("fakesink") << true;
     QTest::newRow("no folder") << toneSource << false;
+    // Opens, but no sound ever comes: start() gives up after its (shortened) wait.
+    QTest::newRow("silent device")
+        << QStringLiteral("appsrc is-live=true format=time "
+                          "caps=audio/x-raw,format=S16LE,rate=48000,channels=1,layout=interleaved")
+        << true;
 }
 
 void TestVoiceRecorder::noMicrophone() {
@@ -240,7 +245,7 @@ void TestVoiceRecorder::noMicrophone() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString folder = folderExists ? dir.path() : dir.filePath(QStringLiteral("missing"));
-    VoiceRecorder recorder({.folder = folder, .source = source});
+    VoiceRecorder recorder({.folder = folder, .source = source, .startTimeoutMs = 200});
     QVERIFY(!recorder.start());
     QVERIFY(!recorder.recording());
     QVERIFY(!recorder.path());
