@@ -161,7 +161,12 @@ void TestVoiceRecorder::stopTwiceAndStopWithoutRecording() {
     QCOMPARE(recorder.elapsed(), 0);
 
     QVERIFY(recorder.start());
+    const QString first = *recorder.path();
+    // Pressing again while recording keeps the recording going, in the same file.
     clock.time = clock.time.addSecs(1);
+    QVERIFY(recorder.start());
+    QCOMPARE(*recorder.path(), first);
+    QCOMPARE(recorder.elapsed(), 1000);
     QVERIFY(recorder.stop());
     QVERIFY(!recorder.stop());
     // The second stop neither deletes nor replaces the note already taken.
