@@ -159,7 +159,7 @@ bool assemble(GstElement *source, GstElement *const (&chain)[8], const QString &
                                         G_TYPE_INT, 2, nullptr);
     g_object_set(capsFilter, "caps", caps, nullptr);
     gst_caps_unref(caps);
-    // avenc_aac and voaacenc differ in the property's integer type; let GStreamer convert.
+    // Set from text: GStreamer converts to whatever integer type the chosen encoder declares.
     gst_util_set_object_arg(G_OBJECT(encoder), "bitrate", "128000");
     g_object_set(fileSink, "location", QFile::encodeName(path).constData(), nullptr);
 
