@@ -49,19 +49,20 @@ Outcome refused(QString sentence) {
     return {std::nullopt, std::move(sentence)};
 }
 
-// A size as people read it: whole megabytes (or kilobytes, or bytes for tiny limits). The
-// file's size is rounded up and the limit down, so a refused file never reads as within it.
+// A size as people read it: megabytes (or kilobytes, or bytes for tiny limits) with at most
+// one decimal. The file's size is rounded up and the limit down, so a refused file never reads
+// as within the limit.
 QString sizeText(qint64 bytes, bool roundUp) {
-    const auto whole = [&](qint64 unit) {
-        return roundUp ? (bytes + unit - 1) / unit : bytes / unit;
-    };
     constexpr qint64 kKilo = 1024;
     constexpr qint64 kMega = 1024 * 1024;
-    if (bytes >= kMega)
-        return QStringLiteral("%1 MB").arg(whole(kMega));
-    if (bytes >= kKilo)
-        return QStringLiteral("%1 KB").arg(whole(kKilo));
-    return QStringLiteral("%1 bytes").arg(bytes);
+    if (bytes < kKilo)
+        return QStringLiteral("%1 bytes").arg(bytes);
+    const qint64 unit = bytes >= kMega ? kMega : kKilo;
+    const qint64 tenths = roundUp ? (bytes * 10 + unit - 1) / unit : bytes * 10 / unit;
+    QString number = QString::number(tenths / 10);
+    if (tenths % 10 != 0)
+        number += QLatin1Char('.') + QString::number(tenths % 10);
+    return number + (unit == kMega ? QStringLiteral(" MB") : QStringLiteral(" KB"));
 }
 
 // Paths from the file chooser may arrive as file: URLs.
