@@ -2,6 +2,9 @@
 // their sentences, the position from an NMEA file, the private recordings folder and its pruning.
 
 #include "core/media/attachments.h"
+#include "core/notify/method_channel.h"
+#include "core/notify/notifier.h"
+#include "core/session/app_session_parts.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -291,6 +294,27 @@ private slots:
         // Nothing else goes, and a folder that is not there is no failure.
         QVERIFY(QFileInfo(folder.filePath(QStringLiteral("old"))).isDir());
         Attachments::pruneOldRecordings(folder.filePath(QStringLiteral("missing")), now);
+    }
+
+    // The app's start-up hook prunes the recordings folder on a worker thread.
+    void startUpPruning() {
+        QTemporaryDir folder;
+        const QDateTime now = QDateTime::currentDateTime();
+        const QString old = write(folder.filePath(QStringLiteral("voice_1.m4a")), "aac");
+        const QString recent = write(folder.filePath(QStringLiteral("voice_2.m4a")), "aac");
+        QFile file(old);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(now.addDays(-20), QFileDevice::FileModificationTime));
+        file.close();
+
+        MethodChannel channel(QStringLiteral("app.palvio.inbox/push"));
+        Notifier notifier(channel);
+        AppSessionParts parts(notifier, channel, m_dir.path());
+        parts.setRecordingsFolder(folder.path());
+        parts.pruneOldRecordings();
+        QTRY_VERIFY(!QFile::exists(old));
+        QVERIFY(QFile::exists(recent));
+        QCOMPARE(modeOf(folder.path()), 0700);
     }
 
     void recordingsFolderIsPrivate() {
