@@ -304,12 +304,14 @@ QCoro::Task<> ChatStore::open(QString id) {
     }
 
     bool expired = false;
+    const quint64 deliveries = m_deliveries;
     try {
         const ConversationDetail fresh = co_await ChatApi::conversationDetail(&m_api, id);
         if (!self)
             co_return;
         if (m_openId == id) {
-            applyDetail(fresh);
+            if (m_deliveries == deliveries)
+                applyDetail(fresh);
             // Read only once the service has delivered the thread.
             const int row = m_model.indexOf(id);
             if (row >= 0 && conversations().at(row).unreadCount > 0) {

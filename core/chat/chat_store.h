@@ -200,6 +200,10 @@ private:
     // The rows the running flush has delivered or given up, by id.
     QSet<QString> m_flushed;
     QSet<QString> m_translating;
+    // Counts the messages the service took from this machine. A thread fetched before one of
+    // them was taken is older than what the thread shows and must not replace it: the sender
+    // fetches a newer one itself.
+    quint64 m_deliveries = 0;
     // Translations fetched this session, by message id.
     QHash<QString, QString> m_translations;
     QTimer m_typingTimer;

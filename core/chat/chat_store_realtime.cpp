@@ -70,9 +70,10 @@ void ChatStore::onMessage(const MessageEvent &event) {
         const QString openedId = *id;
         auto refresh = [](QPointer<ChatStore> store, ApiClient *api,
                           QString conversationId) -> QCoro::Task<> {
+            const quint64 deliveries = store->m_deliveries;
             const ConversationDetail detail =
                 co_await ChatApi::conversationDetail(api, conversationId);
-            if (!store || store->m_openId != conversationId)
+            if (!store || store->m_openId != conversationId || store->m_deliveries != deliveries)
                 co_return;
             // Messages still waiting to be sent stay after the service's.
             store->applyDetail(detail);

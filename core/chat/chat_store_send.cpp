@@ -102,10 +102,11 @@ QCoro::Task<> ChatStore::sendDirect(QString id, QString text) {
             co_return;
         if (m_openId == id)
             m_thread.deliver(pending.id, sent);
+        const quint64 deliveries = ++m_deliveries;
         const ConversationDetail detail = co_await ChatApi::conversationDetail(&m_api, id);
         if (!self)
             co_return;
-        if (m_openId == id) {
+        if (m_openId == id && m_deliveries == deliveries) {
             m_thread.apply(detail.messages, m_thread.local());
             m_sessionOpen = detail.sessionOpen;
         }
@@ -161,15 +162,16 @@ QCoro::Task<> ChatStore::flushOutbox() {
 
         if (completed && m_openId && !m_disposed) {
             const QString flushedId = *m_openId;
+            const quint64 deliveries = m_deliveries;
             const ConversationDetail detail =
                 co_await ChatApi::conversationDetail(&m_api, flushedId);
             if (!self)
                 co_return;
-            if (m_openId == flushedId) {
+            if (m_openId == flushedId && m_deliveries == deliveries) {
                 const QList<LocalMessage> local = co_await localMessages(store, flushedId);
                 if (!self)
                     co_return;
-                if (m_openId == flushedId)
+                if (m_openId == flushedId && m_deliveries == deliveries)
                     applyDetail(detail, local);
             }
         }
@@ -259,6 +261,7 @@ QCoro::Task<bool> ChatStore::flushPass(std::shared_ptr<LocalStore> store) {
         if (!self)
             co_return false;
         m_flushed.insert(row.id);
+        ++m_deliveries;
         if (m_openId == row.conversationId) {
             // The service's copy takes the queued bubble's place; its live echo is then known.
             m_thread.deliver(row.id, sent);
@@ -322,10 +325,11 @@ QCoro::Task<> ChatStore::sendWithoutOutbox(std::function<QCoro::Task<>(QString)>
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure) {
+    if (!failure && self) {
+        const quint64 deliveries = ++m_deliveries;
         try {
             const ConversationDetail detail = co_await ChatApi::conversationDetail(&m_api, id);
-            if (self && m_openId == id)
+            if (self && m_openId == id && m_deliveries == deliveries)
                 m_thread.apply(detail.messages, m_thread.local());
         } catch (const std::exception &e) {
             qCDebug(lcChat) << "thread not refreshed after sending:" << e.what();

@@ -306,6 +306,27 @@ private slots:
         QCOMPARE(chat().messages().last().status, QString("QUEUED"));
     }
 
+    // A message sent while the thread is still loading stays in it when the older load lands.
+    void aSendDuringOpeningStays() {
+        settleVoid(chat().loadConversations());
+        const QString id = chat().conversations().at(2).id;
+        settleVoid(chat().open(id)); // caches the thread
+        m_service.delay("/api/conversations/" + id + "/messages", 700);
+        bool done = false;
+        auto openingBody = [&]() -> QCoro::Task<> {
+            co_await chat().open(id);
+            done = true;
+        };
+        auto opening = openingBody();
+        QTRY_VERIFY(!chat().loadingThread()); // the cached copy is shown
+        QVERIFY(!done);
+        QCOMPARE(settleVoid(chat().send("sent while loading")).kind, Ending::ok);
+        QCOMPARE(chat().messages().last().content, QString("sent while loading"));
+        QTRY_VERIFY(done);
+        QCOMPARE(chat().messages().last().content, QString("sent while loading"));
+        QVERIFY(chat().messages().last().status != "QUEUED");
+    }
+
     void openAThenB() {
         settleVoid(chat().loadConversations());
         QString a, b;

@@ -207,9 +207,14 @@ private slots:
         QCOMPARE(findItem(m_host->find("thread"), "threadTitle") != nullptr, true);
 
         typeInComposer("Your pickup is at 6:00 AM");
+        QCOMPARE(m_host->find("composerField")->property("text").toString(),
+                 QStringLiteral("Your pickup is at 6:00 AM"));
         press(Qt::Key_Return);
-        QTRY_COMPARE(newestContent(), QStringLiteral("Your pickup is at 6:00 AM"));
         QCOMPARE(m_host->find("composerField")->property("text").toString(), QString());
+        QTRY_VERIFY2(newestContent() == QStringLiteral("Your pickup is at 6:00 AM"),
+                     qPrintable(listed() + " sending " + QString::number(m_chat->sending()) +
+                                " flushing " + QString::number(m_chat->flushing()) + " local " +
+                                QString::number(m_chat->threadModel()->local().size())));
         // Delivered: the service holds it, and the thread shows the service's copy.
         QTRY_VERIFY(!newestStatus().startsWith("QUEUED"));
         QTRY_VERIFY(!screen()->rows()->data(screen()->rows()->index(0), ThreadRows::LocalRole).toBool());
