@@ -304,14 +304,16 @@ QCoro::Task<> ChatStore::open(QString id) {
     }
 
     bool expired = false;
-    const quint64 deliveries = m_deliveries;
+    const quint64 ticket = takeTicket();
     try {
         const ConversationDetail fresh = co_await ChatApi::conversationDetail(&m_api, id);
         if (!self)
             co_return;
         if (m_openId == id) {
-            if (m_deliveries == deliveries)
+            if (!outdated(ticket)) {
                 applyDetail(fresh);
+                shownUpTo(ticket);
+            }
             // Read only once the service has delivered the thread.
             const int row = m_model.indexOf(id);
             if (row >= 0 && conversations().at(row).unreadCount > 0) {

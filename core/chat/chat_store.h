@@ -200,10 +200,14 @@ private:
     // The rows the running flush has delivered or given up, by id.
     QSet<QString> m_flushed;
     QSet<QString> m_translating;
-    // Counts the messages the service took from this machine. A thread fetched before one of
-    // them was taken is older than what the thread shows and must not replace it: the sender
-    // fetches a newer one itself.
-    quint64 m_deliveries = 0;
+    // Orders what the open thread shows. Every fetch of the thread takes a ticket when it
+    // starts, and so does every message the service takes from this machine; a fetch that
+    // lands after a later ticket was shown is older than the thread and is dropped.
+    quint64 m_lastTicket = 0;
+    quint64 m_shownTicket = 0;
+    quint64 takeTicket() { return ++m_lastTicket; }
+    bool outdated(quint64 ticket) const { return ticket < m_shownTicket; }
+    void shownUpTo(quint64 ticket) { m_shownTicket = std::max(m_shownTicket, ticket); }
     // Translations fetched this session, by message id.
     QHash<QString, QString> m_translations;
     QTimer m_typingTimer;

@@ -70,11 +70,12 @@ void ChatStore::onMessage(const MessageEvent &event) {
         const QString openedId = *id;
         auto refresh = [](QPointer<ChatStore> store, ApiClient *api,
                           QString conversationId) -> QCoro::Task<> {
-            const quint64 deliveries = store->m_deliveries;
+            const quint64 ticket = store->takeTicket();
             const ConversationDetail detail =
                 co_await ChatApi::conversationDetail(api, conversationId);
-            if (!store || store->m_openId != conversationId || store->m_deliveries != deliveries)
+            if (!store || store->m_openId != conversationId || store->outdated(ticket))
                 co_return;
+            store->shownUpTo(ticket);
             // Messages still waiting to be sent stay after the service's.
             store->applyDetail(detail);
             store->notify(ThreadChange);

@@ -102,11 +102,13 @@ QCoro::Task<> ChatStore::sendDirect(QString id, QString text) {
             co_return;
         if (m_openId == id)
             m_thread.deliver(pending.id, sent);
-        const quint64 deliveries = ++m_deliveries;
+        shownUpTo(takeTicket());
+        const quint64 ticket = takeTicket();
         const ConversationDetail detail = co_await ChatApi::conversationDetail(&m_api, id);
         if (!self)
             co_return;
-        if (m_openId == id && m_deliveries == deliveries) {
+        if (m_openId == id && !outdated(ticket)) {
+            shownUpTo(ticket);
             m_thread.apply(detail.messages, m_thread.local());
             m_sessionOpen = detail.sessionOpen;
         }
@@ -140,41 +142,47 @@ QCoro::Task<> ChatStore::flushOutbox() {
     bool expired = false;
     try {
         bool completed = true;
+        // A message typed while the thread is read again below is not in what was read: the
+        // flush goes round again for it instead of showing a thread without it.
         do {
-            m_flushAgain = false;
-            completed = co_await flushPass(store);
-            if (!self)
-                co_return;
-            if (m_disposed)
-                break;
-            // Rows typed during the pass are sent while the service answers.
-            if (completed && !m_flushAgain) {
-                const QList<QueuedMessage> left = co_await store->outbox();
+            do {
+                m_flushAgain = false;
+                completed = co_await flushPass(store);
                 if (!self)
                     co_return;
-                // Only rows this flush has not handled: one whose removal failed (a full disk)
-                // must not be sent again and again.
-                m_flushAgain = std::any_of(left.begin(), left.end(), [this](const auto &row) {
-                    return !m_flushed.contains(row.id);
-                });
+                if (m_disposed)
+                    break;
+                // Rows typed during the pass are sent while the service answers.
+                if (completed && !m_flushAgain) {
+                    const QList<QueuedMessage> left = co_await store->outbox();
+                    if (!self)
+                        co_return;
+                    // Only rows this flush has not handled: one whose removal failed (a full
+                    // disk) must not be sent again and again.
+                    m_flushAgain = std::any_of(left.begin(), left.end(), [this](const auto &row) {
+                        return !m_flushed.contains(row.id);
+                    });
+                }
+            } while (completed && m_flushAgain && !m_disposed);
+
+            if (completed && m_openId && !m_disposed) {
+                const QString flushedId = *m_openId;
+                const quint64 ticket = takeTicket();
+                const ConversationDetail detail =
+                    co_await ChatApi::conversationDetail(&m_api, flushedId);
+                if (!self)
+                    co_return;
+                if (m_openId == flushedId && !outdated(ticket) && !m_flushAgain) {
+                    const QList<LocalMessage> local = co_await localMessages(store, flushedId);
+                    if (!self)
+                        co_return;
+                    if (m_openId == flushedId && !outdated(ticket) && !m_flushAgain) {
+                        applyDetail(detail, local);
+                        shownUpTo(ticket);
+                    }
+                }
             }
         } while (completed && m_flushAgain && !m_disposed);
-
-        if (completed && m_openId && !m_disposed) {
-            const QString flushedId = *m_openId;
-            const quint64 deliveries = m_deliveries;
-            const ConversationDetail detail =
-                co_await ChatApi::conversationDetail(&m_api, flushedId);
-            if (!self)
-                co_return;
-            if (m_openId == flushedId && m_deliveries == deliveries) {
-                const QList<LocalMessage> local = co_await localMessages(store, flushedId);
-                if (!self)
-                    co_return;
-                if (m_openId == flushedId && m_deliveries == deliveries)
-                    applyDetail(detail, local);
-            }
-        }
     } catch (const SessionExpired &) {
         expired = true;
     } catch (const std::exception &e) {
@@ -261,7 +269,7 @@ QCoro::Task<bool> ChatStore::flushPass(std::shared_ptr<LocalStore> store) {
         if (!self)
             co_return false;
         m_flushed.insert(row.id);
-        ++m_deliveries;
+        shownUpTo(takeTicket());
         if (m_openId == row.conversationId) {
             // The service's copy takes the queued bubble's place; its live echo is then known.
             m_thread.deliver(row.id, sent);
@@ -326,11 +334,14 @@ QCoro::Task<> ChatStore::sendWithoutOutbox(std::function<QCoro::Task<>(QString)>
         failure = std::current_exception();
     }
     if (!failure && self) {
-        const quint64 deliveries = ++m_deliveries;
+        shownUpTo(takeTicket());
+        const quint64 ticket = takeTicket();
         try {
             const ConversationDetail detail = co_await ChatApi::conversationDetail(&m_api, id);
-            if (self && m_openId == id && m_deliveries == deliveries)
+            if (self && m_openId == id && !outdated(ticket)) {
                 m_thread.apply(detail.messages, m_thread.local());
+                shownUpTo(ticket);
+            }
         } catch (const std::exception &e) {
             qCDebug(lcChat) << "thread not refreshed after sending:" << e.what();
         }

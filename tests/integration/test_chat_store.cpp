@@ -327,6 +327,29 @@ private slots:
         QVERIFY(chat().messages().last().status != "QUEUED");
     }
 
+    // A message typed while a flush reads the thread again goes out with that flush, and the
+    // thread it reads does not hide the message meanwhile.
+    void aMessageTypedDuringTheReloadOfAFlush() {
+        settleVoid(chat().loadConversations());
+        const QString id = chat().conversations().at(1).id;
+        settleVoid(chat().open(id));
+        // The outbox is empty: the flush goes straight to reading the thread, which lingers.
+        m_service.delay("/api/conversations/" + id + "/messages", 700);
+        bool flushed = false;
+        auto flushBody = [&]() -> QCoro::Task<> {
+            co_await chat().flushOutbox();
+            flushed = true;
+        };
+        auto flushing = flushBody();
+        QTest::qWait(250);
+        QVERIFY(!flushed);
+        QCOMPARE(settleVoid(chat().send("typed during the reload")).kind, Ending::ok);
+        QTRY_VERIFY(flushed);
+        QVERIFY(settle(m_store->outbox()).value->isEmpty());
+        QCOMPARE(chat().messages().last().content, QString("typed during the reload"));
+        QVERIFY(chat().messages().last().status != "QUEUED");
+    }
+
     void openAThenB() {
         settleVoid(chat().loadConversations());
         QString a, b;
