@@ -381,6 +381,10 @@ void ChatStore::sendText(const QString &text) {
     startDetached(send(text));
 }
 
+void ChatStore::switchTranslation(const QString &id) {
+    startDetached(toggleTranslation(id));
+}
+
 void ChatStore::retry(const QString &localId) {
     startDetached(retryFailed(localId));
 }

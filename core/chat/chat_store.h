@@ -120,6 +120,7 @@ public:
     // For views: the same operations, run to their end.
     Q_INVOKABLE void openConversation(const QString &id);
     Q_INVOKABLE void sendText(const QString &text);
+    Q_INVOKABLE void switchTranslation(const QString &id);
     Q_INVOKABLE void retry(const QString &localId);
     Q_INVOKABLE void discard(const QString &localId);
 

@@ -186,10 +186,20 @@ void ThreadModel::transform(const QList<Message> &next) {
             }
             continue;
         }
-        beginInsertRows({}, i, i);
-        m_rows.insert(i, want);
-        endInsertRows();
+        // A run of messages the list does not hold yet (a thread's first load, a page of
+        // history) is one insertion, so a view lays out once rather than once per message.
         present.insert(want.id);
+        int end = i + 1;
+        while (end < next.size() && !present.contains(next.at(end).id)) {
+            present.insert(next.at(end).id);
+            ++end;
+        }
+        beginInsertRows({}, i, end - 1);
+        m_rows.insert(i, end - i, Message());
+        for (int k = i; k < end; ++k)
+            m_rows[k] = next.at(k);
+        endInsertRows();
+        i = end - 1;
     }
     // Left over only when the new list repeats an id.
     if (m_rows.size() > next.size()) {

@@ -13,18 +13,22 @@ MenuItem {
     property string iconName
     property bool shown: true
     property bool choice: false
+    // A second, smaller line under the label.
+    property string subtitle
+    // Information rather than a command (a date, who sent it): read, never chosen.
+    property bool informative: false
     readonly property bool hasIcon: iconName.length > 0
 
     visible: shown
-    enabled: shown
+    enabled: shown && !informative
     height: shown ? implicitHeight : 0
-    implicitHeight: 34
+    implicitHeight: subtitle.length > 0 ? 48 : 34
     implicitWidth: leftPadding + implicitContentWidth + rightPadding
     leftPadding: 10
     rightPadding: choice ? 40 : 16
     hoverEnabled: theme.hoverable
-    Accessible.role: Accessible.MenuItem
-    Accessible.name: text
+    Accessible.role: informative ? Accessible.StaticText : Accessible.MenuItem
+    Accessible.name: subtitle.length > 0 ? text + ", " + subtitle : text
     Accessible.checkable: choice
     Accessible.checked: checked
     // Qt 6.4's buttons ignore the screen reader's press action unless told.
@@ -42,8 +46,8 @@ MenuItem {
         color: item.theme.primary
     }
     contentItem: Item {
-        implicitWidth: (item.hasIcon ? glyph.width + 10 : 0) + label.implicitWidth
-        implicitHeight: label.implicitHeight
+        implicitWidth: (item.hasIcon ? glyph.width + 10 : 0) + Math.max(label.implicitWidth, sub.implicitWidth)
+        implicitHeight: label.implicitHeight + (item.subtitle.length > 0 ? sub.implicitHeight + 2 : 0)
         KitIcon {
             id: glyph
             anchors.left: parent.left
@@ -60,10 +64,24 @@ MenuItem {
             anchors.leftMargin: item.hasIcon ? 10 : 0
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
+            anchors.verticalCenterOffset: item.subtitle.length > 0 ? -(sub.implicitHeight + 2) / 2 : 0
             text: item.text
             color: item.theme.ink
             font.pointSize: item.theme.points(13.5)
             font.weight: item.checked ? Font.DemiBold : Font.Normal
+            elide: Text.ElideRight
+        }
+        Text {
+            id: sub
+            objectName: "contextMenuItemSubtitle"
+            visible: item.subtitle.length > 0
+            anchors.left: label.left
+            anchors.right: parent.right
+            anchors.top: label.bottom
+            anchors.topMargin: 2
+            text: item.subtitle
+            color: item.theme.inkSoft
+            font.pointSize: item.theme.points(12)
             elide: Text.ElideRight
         }
     }

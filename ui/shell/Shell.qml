@@ -61,11 +61,23 @@ FocusScope {
             frameModel.select(section)
             break
         case "search":
+            // In the thread (its own pane in the narrow layout, or where the keyboard is in the
+            // wide one) Ctrl+F searches the conversation; elsewhere the conversation list.
+            if (frameModel.section === 0 && frameModel.hasOpenConversation
+                    && (frameModel.threadMode || threadArea.activeFocus)) {
+                threadArea.openSearch()
+                break
+            }
             frameModel.showSearch()
             if (listLoader.item)
                 listLoader.item.focusSearch()
             break
         case "dismiss":
+            // The search in the conversation closes before anything else goes away.
+            if (frameModel.section === 0 && threadArea.visible && threadArea.searchInUse) {
+                threadArea.closeSearch()
+                break
+            }
             if (frameModel.escape(listLoader.item ? listLoader.item.searchInUse : false) === "search") {
                 listLoader.item.closeSearch()
                 shell.forceActiveFocus()
@@ -158,7 +170,7 @@ FocusScope {
                         }
                     }
 
-                    ThreadPlaceholder {
+                    MessageThread {
                         id: threadArea
                         objectName: "threadArea"
                         x: frameModel.wide ? chats.listWidth : 0
@@ -167,8 +179,7 @@ FocusScope {
                         height: parent.height
                         visible: frameModel.wide || frameModel.threadMode
                         theme: shell.theme
-                        hasConversation: frameModel.hasOpenConversation
-                        conversationName: frameModel.openName
+                        session: shell.session
                         showBack: !frameModel.wide
                         onBackRequested: frameModel.back()
                         onDetailsRequested: if (frameModel.details()) detailsSheet.open()

@@ -1,0 +1,134 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Palvio
+
+// The thread's header: back (narrow layout), the customer and who is answering (opens the
+// details), and the three actions.
+Rectangle {
+    id: header
+    required property PalvioTheme theme
+    required property ThreadScreen screen
+    property bool showBack: false
+    signal backRequested()
+    signal detailsRequested()
+    signal searchRequested()
+    signal copyRequested()
+
+    implicitHeight: 64
+    color: theme.surface
+
+    Rectangle {
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 1
+        color: header.theme.alpha(header.theme.outlineVariant, 0.6)
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: header.showBack ? 4 : 12
+        anchors.rightMargin: 8
+        spacing: 4
+
+        IconAction {
+            objectName: "threadBack"
+            visible: header.showBack
+            theme: header.theme
+            iconName: "arrow_back"
+            tooltip: "Back"
+            onClicked: header.backRequested()
+        }
+
+        AbstractButton {
+            id: who
+            objectName: "threadWho"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.topMargin: 6
+            Layout.bottomMargin: 6
+            hoverEnabled: header.theme.hoverable
+            Accessible.role: Accessible.Button
+            Accessible.name: header.screen.title + ", " + header.screen.answering + ". Details"
+            Accessible.onPressAction: clicked()
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+            onClicked: header.detailsRequested()
+
+            FocusRing { theme: header.theme; radius: 10; offset: -1 }
+            background: Rectangle {
+                radius: 10
+                color: who.hovered ? header.theme.alpha(header.theme.ink, 0.04) : "transparent"
+            }
+            contentItem: RowLayout {
+                spacing: 10
+                Avatar {
+                    Layout.leftMargin: 4
+                    theme: header.theme
+                    name: header.screen.title
+                    initials: header.screen.initials
+                    size: 40
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 1
+                    Text {
+                        objectName: "threadTitle"
+                        Layout.fillWidth: true
+                        textFormat: Text.StyledText
+                        // The phone follows the name in a lighter style on the same line.
+                        text: "<b>" + header.markup(header.screen.title) + "</b>"
+                              + (header.screen.phoneText.length > 0
+                                 ? "&nbsp;&nbsp;<font color=\"" + header.theme.inkSoft + "\">"
+                                   + header.markup(header.screen.phoneText) + "</font>" : "")
+                        color: header.theme.ink
+                        font.pointSize: header.theme.points(15.5)
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                    RowLayout {
+                        spacing: 4
+                        KitIcon {
+                            name: header.screen.botActive ? "smart_toy" : "person"
+                            size: 14
+                            color: header.screen.botActive ? header.theme.primary : header.theme.inkSoft
+                        }
+                        Text {
+                            objectName: "threadAnswering"
+                            text: header.screen.answering
+                            color: header.theme.inkSoft
+                            font.pointSize: header.theme.points(12.5)
+                        }
+                    }
+                }
+            }
+        }
+
+        IconAction {
+            objectName: "threadSearch"
+            theme: header.theme
+            iconName: "search"
+            tooltip: "Search in conversation"
+            onClicked: header.searchRequested()
+        }
+        IconAction {
+            objectName: "threadCopyNumber"
+            theme: header.theme
+            iconName: "content_copy"
+            tooltip: "Copy number"
+            enabled: header.screen.phone.length > 0
+            onClicked: header.copyRequested()
+        }
+        IconAction {
+            objectName: "threadDetails"
+            theme: header.theme
+            iconName: "info"
+            tooltip: "Details"
+            onClicked: header.detailsRequested()
+        }
+    }
+
+    function markup(text) {
+        return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+    }
+}
