@@ -439,12 +439,12 @@ private slots:
         QCOMPARE(m_service.requests("/api/media/upload").size(), 2);
         // What the service keeps: the picture as a JPEG scaled to 1600 wide, the document as it
         // was.
-        const DevService::Result picture =
+        const DevService::Result stored =
             m_service.call("GET", posted.at(0).value("mediaUrl").toString());
-        QCOMPARE(picture.status, 200);
-        QVERIFY(picture.body.startsWith("\xFF\xD8"));
-        const QImage stored = QImage::fromData(picture.body);
-        QCOMPARE(stored.size(), QSize(1600, 800));
+        QCOMPARE(stored.status, 200);
+        QVERIFY(stored.body.startsWith("\xFF\xD8"));
+        const QImage jpeg = QImage::fromData(stored.body);
+        QCOMPARE(jpeg.size(), QSize(1600, 800));
         const DevService::Result text =
             m_service.call("GET", posted.at(1).value("mediaUrl").toString());
         QCOMPARE(text.status, 200);
