@@ -305,6 +305,8 @@ private slots:
         // A tap only explains.
         QTest::mouseClick(m_host->window(), Qt::LeftButton, {}, centre);
         QCOMPARE(noticeText(), QString("Hold to record a voice note"));
+        QCOMPARE(item("composerNotice")->property("duration").toInt(), 2000);
+        shoot("notice", false);
         QVERIFY(!model()->recording());
 
         // Held: the recording bar, then a release sends the note.

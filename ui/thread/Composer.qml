@@ -437,8 +437,9 @@ Item {
         onAccepted: composerModel.attachDocument(selectedFile)
     }
 
+    // Enter alone (on either keyboard block) sends; with a modifier it is the field's.
     function enterPressed(event) {
-        if (event.modifiers & Qt.ShiftModifier) {
+        if ((event.modifiers & ~Qt.KeypadModifier) !== Qt.NoModifier) {
             event.accepted = false
             return
         }
