@@ -122,10 +122,10 @@ void ComposerModel::setMediaOptions(AttachmentOptions attachments, VoiceRecorder
     m_attachments.reset();
 }
 
-Attachments &ComposerModel::attachments() {
+std::shared_ptr<Attachments> ComposerModel::attachmentsHandle() {
     if (!m_attachments)
-        m_attachments = std::make_unique<Attachments>(m_attachmentOptions);
-    return *m_attachments;
+        m_attachments = std::make_shared<Attachments>(m_attachmentOptions);
+    return m_attachments;
 }
 
 // Attaching.
@@ -175,14 +175,15 @@ QCoro::Task<> ComposerModel::sendDocument(QString path) {
 
 QCoro::Task<> ComposerModel::sendFile(Source source, QString path) {
     QPointer<ComposerModel> self(this);
+    const std::shared_ptr<Attachments> media = attachmentsHandle();
     setPreparing(true);
     std::optional<PickedFile> file;
     std::exception_ptr failure;
     try {
         if (source == Source::picture)
-            file = co_await attachments().image(path);
+            file = co_await media->image(path);
         else
-            file = co_await attachments().document(path);
+            file = co_await media->document(path);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -199,11 +200,12 @@ QCoro::Task<> ComposerModel::sendFile(Source source, QString path) {
 
 QCoro::Task<> ComposerModel::sendCameraPicture(QImage picture) {
     QPointer<ComposerModel> self(this);
+    const std::shared_ptr<Attachments> media = attachmentsHandle();
     setPreparing(true);
     std::optional<PickedFile> file;
     std::exception_ptr failure;
     try {
-        file = co_await attachments().cameraPicture(picture);
+        file = co_await media->cameraPicture(picture);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -238,11 +240,12 @@ QCoro::Task<> ComposerModel::sendPicked(PickedFile file, QString type) {
 
 QCoro::Task<> ComposerModel::sendLocation() {
     QPointer<ComposerModel> self(this);
+    const std::shared_ptr<Attachments> media = attachmentsHandle();
     setPreparing(true);
     Position position;
     std::exception_ptr failure;
     try {
-        position = co_await attachments().location();
+        position = co_await media->location();
     } catch (...) {
         failure = std::current_exception();
     }

@@ -73,7 +73,8 @@ public:
     void setMediaOptions(AttachmentOptions attachments, VoiceRecorderOptions recorder);
     // Milliseconds since the epoch, for the payment reference.
     void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
-    Attachments &attachments();
+    Attachments &attachments() { return *attachmentsHandle(); }
+    std::shared_ptr<Attachments> attachmentsHandle();
     VoiceRecorder *recorder() const { return m_recorder.get(); }
 
     // What choosing `kind` in the attachment sheet ("camera", "gallery", "document",
@@ -144,7 +145,8 @@ private:
 
     AttachmentOptions m_attachmentOptions;
     VoiceRecorderOptions m_recorderOptions;
-    std::unique_ptr<Attachments> m_attachments;
+    // Shared with the sends under way, which may outlive the composer by a moment.
+    std::shared_ptr<Attachments> m_attachments;
     std::unique_ptr<VoiceRecorder> m_recorder;
     bool m_recording = false;
     qint64 m_elapsed = 0;
