@@ -107,7 +107,6 @@ RouteReply reset(Service &service, const RouteRequest &) {
     service.otps.clear();
     service.appVersion.set(AppVersion{});
     service.calls.clear();
-    service.uploads.clear();
     service.workspaceChoices.clear();
     return ok();
 }

@@ -1,10 +1,8 @@
 // Media that the demo messages, avatars and payment proofs point at: pictures, portraits and
-// voice notes, drawn by media_art; and the files staff upload, kept in memory and served back.
-// Served with a validator and a cache lifetime so clients keep them, and with byte ranges, which
-// media players need to seek and to change the rate.
+// voice notes, drawn by media_art. Served with a validator and a cache lifetime so clients
+// keep them, and with byte ranges, which media players need to seek and to change the rate.
 #include "media_art.h"
 #include "route_table.h"
-#include "service.h"
 
 #include <httplib.h>
 
@@ -61,40 +59,12 @@ RouteReply avatar(Service &, const RouteRequest &request) {
     return RouteReply::error(404, "Not found");
 }
 
-// The largest upload taken, as the production service: 16 MiB.
-constexpr size_t kMaxUpload = 16 * 1024 * 1024;
-
-// A multipart form with one file part named "file"; answers the address it is served at.
-RouteReply upload(Service &service, const RouteRequest &request) {
-    if (!request.http.has_file("file"))
-        return RouteReply::error(400, "No file was sent");
-    const httplib::MultipartFormData part = request.http.get_file_value("file");
-    if (part.content.empty())
-        return RouteReply::error(400, "The file is empty");
-    if (part.content.size() > kMaxUpload)
-        return RouteReply::error(413, "That file is too large");
-    const std::string name = service.uploads.keep(
-        part.filename,
-        {part.content, part.content_type.empty() ? "application/octet-stream" : part.content_type});
-    QJsonObject reply;
-    reply.insert("url", QString::fromStdString("/media/uploads/" + name));
-    return RouteReply::json(reply);
-}
-
-RouteReply uploaded(Service &service, const RouteRequest &request) {
-    if (auto file = service.uploads.find(request.param("name")))
-        return serve(request, std::move(file->bytes), std::move(file->contentType));
-    return RouteReply::error(404, "Not found");
-}
-
 } // namespace
 
 RouteTable mediaRoutes() {
     return {
         {"GET", "/media/demo/:name", Body::None, demoMedia},
         {"GET", "/media/avatars/:name", Body::None, avatar},
-        {"POST", "/api/media/upload", Body::None, upload},
-        {"GET", "/media/uploads/:name", Body::None, uploaded},
     };
 }
 

@@ -104,45 +104,6 @@ private:
     QJsonArray m_entries;
 };
 
-// Files staff uploaded (pictures, documents, voice notes), by the name their address ends in,
-// so that the address the upload answered can be fetched back.
-class UploadStore {
-public:
-    struct File {
-        std::string bytes;
-        std::string contentType;
-    };
-
-    // Keeps the file and gives the name it is served under: a running number and the
-    // uploaded name reduced to safe characters.
-    std::string keep(const std::string &filename, File file) {
-        std::string safe;
-        for (const char c : filename) {
-            const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                               (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
-            safe += plain ? c : '_';
-        }
-        std::lock_guard guard(m_mutex);
-        const std::string name = std::to_string(++m_count) + "-" + (safe.empty() ? "file" : safe);
-        m_files[name] = std::move(file);
-        return name;
-    }
-    std::optional<File> find(const std::string &name) {
-        std::lock_guard guard(m_mutex);
-        const auto it = m_files.find(name);
-        return it == m_files.end() ? std::nullopt : std::optional(it->second);
-    }
-    void clear() {
-        std::lock_guard guard(m_mutex);
-        m_files.clear();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::map<std::string, File> m_files;
-    int64_t m_count = 0;
-};
-
 // Everything a route handler may use. One instance lives for the whole run; each member
 // guards itself, and the database is used under its lock.
 struct Service {
@@ -158,7 +119,6 @@ struct Service {
     EventHub events;
     WorkspaceChoices workspaceChoices;
     CallLog calls;
-    UploadStore uploads;
 };
 
 } // namespace palvio::devservice
