@@ -75,8 +75,8 @@ class ComposerTest : public QObject {
         auto model = std::make_unique<ComposerModel>();
         AttachmentOptions attachments;
         attachments.recordingsFolder = m_dir.filePath("voice");
+        // The recorder records into the attachments' private folder, which they create.
         VoiceRecorderOptions recorder;
-        recorder.folder = m_dir.filePath("voice");
         recorder.source = QStringLiteral("audiotestsrc is-live=true");
         recorder.minimumMs = minimumMs;
         model->setMediaOptions(attachments, recorder);
@@ -398,10 +398,11 @@ private slots:
 
     void microphoneUnavailable() {
         auto model = std::make_unique<ComposerModel>();
+        AttachmentOptions attachments;
+        attachments.recordingsFolder = m_dir.filePath("voice");
         VoiceRecorderOptions recorder;
-        recorder.folder = m_dir.filePath("voice");
         recorder.source = QStringLiteral("no-such-element-here");
-        model->setMediaOptions({}, recorder);
+        model->setMediaOptions(attachments, recorder);
         model->setSession(m_session.get());
         QSignalSpy notices(model.get(), &ComposerModel::notice);
         model->startRecording();

@@ -105,7 +105,6 @@ class ComposerViewTest : public QObject {
         AttachmentOptions attachments;
         attachments.recordingsFolder = m_dir.filePath("voice");
         VoiceRecorderOptions recorder;
-        recorder.folder = m_dir.filePath("voice");
         recorder.source = QStringLiteral("audiotestsrc is-live=true");
         recorder.minimumMs = 0;
         model()->setMediaOptions(attachments, recorder);
