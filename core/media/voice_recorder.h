@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,6 +21,12 @@ struct VoiceRecorderOptions {
     QString source;
     // Recordings shorter than this are discarded.
     qint64 minimumMs = 700;
+    // How long start() waits for the microphone to deliver sound before it gives up.
+    int startTimeoutMs = 1500;
+    // How long stop() waits for the file to be finished (end-of-stream through the muxer).
+    int stopTimeoutMs = 2000;
+    // The clock for file names and durations; the system clock when empty.
+    std::function<QDateTime()> now;
 };
 
 // Records one voice note at a time to "voice_<ms since epoch>.m4a": AAC-LC 128 kbit/s,
@@ -41,6 +48,11 @@ public:
     bool recording() const { return m_startedAt.has_value(); }
     const std::optional<QString> &path() const { return m_path; }
     void dispose();
+
+    // Initialises GStreamer and loads the elements a recording uses. Loading the AAC encoder's
+    // plugin takes ~150 ms the first time, a pause the record button should not cause: the first
+    // recorder constructed runs this on a pool thread. Safe on any thread, cheap after the first.
+    static void prepare();
 
 private:
     struct Pipeline;

@@ -18,6 +18,7 @@
 #include "ui/people/people_model.h"
 #include "ui/people/subscriber_list_model.h"
 #include "ui/shell/shell_state.h"
+#include "ui/thread/thread_screen.h"
 
 #include <QAccessible>
 #include <QQuickItem>
@@ -292,6 +293,29 @@ private:
             const int section = screen == "bookings" ? 1 : screen == "calls" ? 3 : 4;
             key(Qt::Key_1 + section, Qt::ControlModifier);
             QTRY_COMPARE(frame->section(), section);
+        } else if (screen == "thread, narrow") {
+            // The first conversation's tile, pressed as the screen reader reads it.
+            VisibleConversations *rows = inbox->conversations();
+            const QString title = rows->data(rows->index(0), VisibleConversations::TitleRole).toString();
+            QString name;
+            for (const SpiNode &node : m_reader->audit().nodes) {
+                if (node.role == "push button" && node.name.startsWith(title + ",")) {
+                    name = node.name;
+                    break;
+                }
+            }
+            QVERIFY2(!name.isEmpty(), qPrintable("no tile reads " + title));
+            QCOMPARE(m_reader->press("push button", name)["pressed"].toString(), name);
+            QTRY_VERIFY(frame->threadMode());
+            auto *thread = find("threadArea")->property("screen").value<ThreadScreen *>();
+            QTRY_VERIFY_WITH_TIMEOUT(!thread->loadingThread() && thread->rows()->count() > 0,
+                                     10000);
+        } else if (screen == "message menu") {
+            auto *list = qobject_cast<QQuickItem *>(find("messageList"));
+            QVERIFY(list);
+            list->forceActiveFocus(Qt::TabFocusReason);
+            key(Qt::Key_Menu);
+            QTRY_VERIFY(popupOpen("messageMenu"));
         } else {
             QFAIL(qPrintable("no way to " + screen));
         }
@@ -366,7 +390,8 @@ private:
             contactsReadAreTheRows();
 
         QStringList round;
-        const int roundKey = popup == "sortMenu" ? Qt::Key_Down : Qt::Key_Tab;
+        const int roundKey =
+            popup == "sortMenu" || popup == "messageMenu" ? Qt::Key_Down : Qt::Key_Tab;
         const QStringList rings = ringFaults(roundKey, popupItem(popup), &round);
         QVERIFY2(rings.isEmpty(), qPrintable(screen + ":\n  " + rings.join("\n  ") +
                                              "\n  round: " + round.join(", ")));
@@ -397,7 +422,7 @@ private slots:
     // A screen that failed leaves no sheet or menu open over the next one.
     void cleanup() {
         for (const char *name :
-             {"sortMenu", "composeSheet", "shortcutsSheet", "subscriberEditor"}) {
+             {"sortMenu", "composeSheet", "shortcutsSheet", "subscriberEditor", "messageMenu"}) {
             if (popupOpen(name))
                 QMetaObject::invokeMethod(find(name), "close");
         }
@@ -448,6 +473,8 @@ private slots:
         QTest::newRow("inbox, narrow") << "inbox, narrow" << QStringList() << QString();
         QTest::newRow("new message, narrow")
             << "new message, narrow" << QStringList{"New message"} << "composeSheet";
+        QTest::newRow("thread, narrow") << "thread, narrow" << QStringList() << QString();
+        QTest::newRow("message menu") << "message menu" << QStringList() << "messageMenu";
     }
     void signedInScreens() { walkOne(); }
 };

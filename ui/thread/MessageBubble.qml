@@ -43,7 +43,7 @@ Item {
 
     readonly property real maxWidth: Math.min(460, width * 0.82)
     readonly property real innerMax: maxWidth - 24
-    readonly property color fill: failed ? theme.alpha(theme.error, theme.dark ? 0.28 : 0.14)
+    readonly property color fill: failed ? Qt.tint(theme.background, theme.alpha(theme.error, theme.dark ? 0.28 : 0.14))
                                   : outgoing ? Qt.tint(theme.background, theme.alpha(theme.primary, theme.dark ? 0.18 : 0.10))
                                   : theme.surface
 
@@ -131,7 +131,7 @@ Item {
                     }
 
                     Text {
-                        id: text
+                        id: bodyText
                         objectName: "bubbleText"
                         visible: row.content.length > 0
                         Layout.preferredWidth: Math.min(implicitWidth, row.innerMax)
@@ -149,7 +149,7 @@ Item {
                         onLinkActivated: link => MediaRules.openExternally(
                                              row.screen.linkTarget(row.content, parseInt(link)))
                         HoverHandler {
-                            cursorShape: text.hoveredLink.length > 0 ? Qt.PointingHandCursor
+                            cursorShape: bodyText.hoveredLink.length > 0 ? Qt.PointingHandCursor
                                                                      : Qt.ArrowCursor
                         }
                     }

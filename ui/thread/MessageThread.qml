@@ -139,7 +139,7 @@ FocusScope {
 
                 // How far the reader has scrolled back from the newest message.
                 function offsetFromNewest() {
-                    return Math.max(0, originY + contentHeight - contentY - height + bottomMargin)
+                    return Math.max(0, originY + contentHeight - contentY - height)
                 }
 
                 header: Item {

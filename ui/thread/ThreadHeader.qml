@@ -72,19 +72,32 @@ Rectangle {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 1
-                    Text {
-                        objectName: "threadTitle"
+                    // The name, then the phone in a lighter style: two texts, so that an
+                    // Arabic name does not turn the number around.
+                    RowLayout {
                         Layout.fillWidth: true
-                        textFormat: Text.StyledText
-                        // The phone follows the name in a lighter style on the same line.
-                        text: "<b>" + header.markup(header.screen.title) + "</b>"
-                              + (header.screen.phoneText.length > 0
-                                 ? "&nbsp;&nbsp;<font color=\"" + header.theme.inkSoft + "\">"
-                                   + header.markup(header.screen.phoneText) + "</font>" : "")
-                        color: header.theme.ink
-                        font.pointSize: header.theme.points(15.5)
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
+                        spacing: 8
+                        Text {
+                            objectName: "threadTitle"
+                            Layout.maximumWidth: parent.width - (phone.visible ? phone.implicitWidth + 8 : 0)
+                            text: header.screen.title
+                            color: header.theme.ink
+                            font.pointSize: header.theme.points(15.5)
+                            font.weight: Font.Bold
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                        }
+                        Text {
+                            id: phone
+                            objectName: "threadPhone"
+                            Layout.fillWidth: true
+                            visible: header.screen.phoneText.length > 0
+                            text: header.screen.phoneText
+                            color: header.theme.inkSoft
+                            font.pointSize: header.theme.points(14)
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                        }
                     }
                     RowLayout {
                         spacing: 4
@@ -126,9 +139,5 @@ Rectangle {
             tooltip: "Details"
             onClicked: header.detailsRequested()
         }
-    }
-
-    function markup(text) {
-        return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
     }
 }
