@@ -214,8 +214,8 @@ private slots:
         m_host->click(visibleNamed(item("quickTextStrip"), "quickText_").first());
         const QString bank = composer::quickTexts().at(1).text;
         QCOMPARE(text(), bank);
-        QCOMPARE(item("messageField")->property("cursorPosition").toInt(), bank.size());
-        QCOMPARE(focused(), item("messageField"));
+        QCOMPARE(item("composerField")->property("cursorPosition").toInt(), bank.size());
+        QCOMPARE(focused(), item("composerField"));
         QVERIFY(!item("quickTextStrip")->isVisible());
         QCOMPARE(sends(), 0);
 
@@ -312,7 +312,7 @@ private slots:
         QTest::mousePress(m_host->window(), Qt::LeftButton, {}, centre);
         QTRY_VERIFY(model()->recording());
         QVERIFY(item("recordingBar")->isVisible());
-        QVERIFY(!item("messageField")->isVisible());
+        QVERIFY(!item("composerField")->isVisible());
         QCOMPARE(buttonLabel(), QString("Send voice note"));
         QTRY_VERIFY(model()->elapsed() > 0);
         QTest::mouseRelease(m_host->window(), Qt::LeftButton, {}, centre);
@@ -341,10 +341,10 @@ private slots:
     // Every control is a Tab stop, in reading order.
     void tabOrder() {
         QVERIFY(load());
-        const QStringList names{"attachButton", "repliesButton", "messageField", "actionButton"};
+        const QStringList names{"attachButton", "repliesButton", "composerField", "actionButton"};
         const QStringList round = m_host->tabRound(names);
         QCOMPARE(round,
-                 QStringList({"actionButton", "attachButton", "repliesButton", "messageField"}));
+                 QStringList({"actionButton", "attachButton", "repliesButton", "composerField"}));
         QMetaObject::invokeMethod(composer(), "focusField");
         m_host->typeText("/");
         // The chips join the round before the row.

@@ -179,7 +179,7 @@ Item {
 
                             TextArea {
                                 id: field
-                                objectName: "messageField"
+                                objectName: "composerField"
                                 leftPadding: 16
                                 rightPadding: 14
                                 topPadding: 13
