@@ -365,6 +365,16 @@ private slots:
         composer()->setProperty("text", QString());
         shoot("row-empty", dark);
 
+        // While the chat engine sends, the button is the send button with a spinner.
+        m_service.delay(QStringLiteral("/api/conversations/%1/messages").arg(m_conversation), 1000);
+        m_chat->sendText("On my way");
+        QTRY_VERIFY(model()->busy());
+        QVERIFY(findItem(root(), "sendSpinner")->isVisible());
+        QVERIFY(!item("attachButton")->isEnabled());
+        QVERIFY(!item("actionButton")->isEnabled());
+        shoot("busy", dark);
+        QTRY_VERIFY(!model()->busy());
+
         model()->startRecording();
         QVERIFY(model()->recording());
         QTRY_VERIFY(model()->elapsed() >= 200);

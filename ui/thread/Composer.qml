@@ -342,7 +342,9 @@ Item {
                             visible: composerModel.busy && composer.mode === "send"
                             width: 22
                             height: 22
-                            color: "white"
+                            // White on the light theme's primary; the dark theme's light primary
+                            // takes the dark ink, as the arrow does.
+                            color: composer.theme.inkOnPrimary
                         }
                     }
                     Item {
