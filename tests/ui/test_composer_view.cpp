@@ -352,6 +352,31 @@ private slots:
         QVERIFY2(withChips.contains("quickText_welcome"), qPrintable(withChips.join(", ")));
     }
 
+    // The camera dialog loads and opens even where there is no camera; taking a photo waits
+    // for a camera that is ready, and Cancel closes it without a picture.
+    void cameraDialog() {
+        m_host = std::make_unique<ScreenHost>();
+        QQuickWindow *window =
+            m_host->load("import QtQuick\n"
+                         "import Palvio\n"
+                         "Window {\n"
+                         "    width: 1000; height: 700\n"
+                         "    color: kit.background\n"
+                         "    PalvioTheme { id: kit; stillness: true }\n"
+                         "    CameraCapture { objectName: \"camera\"; theme: kit }\n"
+                         "}\n");
+        QVERIFY2(window, qPrintable(m_host->error()));
+        QObject *camera = popup("camera");
+        QMetaObject::invokeMethod(camera, "open");
+        QTRY_VERIFY(camera->property("opened").toBool());
+        QVERIFY(item("cameraPreview")->isVisible());
+        QCOMPARE(item("cameraShutter")->isEnabled(), Attachments::cameraAvailable());
+        shoot("camera", false);
+        m_host->click(item("cameraCancel"));
+        QTRY_VERIFY(!camera->property("visible").toBool());
+        QVERIFY(!camera->property("result").isValid());
+    }
+
     void screens_data() {
         QTest::addColumn<bool>("dark");
         QTest::newRow("light") << false;
