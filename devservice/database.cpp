@@ -107,6 +107,15 @@ CREATE TABLE IF NOT EXISTS payments(
     status TEXT NOT NULL,
     proof_url TEXT,
     created_at TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS uploads(
+    id TEXT PRIMARY KEY,
+    workspace_id INTEGER NOT NULL,
+    staff_id TEXT NOT NULL,
+    name TEXT NOT NULL,
+    original_name TEXT NOT NULL,
+    content_type TEXT NOT NULL,
+    bytes BLOB NOT NULL,
+    created_at TEXT NOT NULL);
 )sql";
 
 constexpr const char *kIndexes = R"sql(
@@ -148,6 +157,14 @@ Statement &Statement::bind(int index, std::string_view value) {
     if (sqlite3_bind_text(m_stmt, index, value.data(), static_cast<int>(value.size()),
                           SQLITE_TRANSIENT) != SQLITE_OK) {
         fail(m_db, "bind text");
+    }
+    return *this;
+}
+
+Statement &Statement::bindBlob(int index, std::string_view bytes) {
+    if (sqlite3_bind_blob64(m_stmt, index, bytes.data(), static_cast<sqlite3_uint64>(bytes.size()),
+                            SQLITE_TRANSIENT) != SQLITE_OK) {
+        fail(m_db, "bind blob");
     }
     return *this;
 }
@@ -205,6 +222,12 @@ bool Statement::isNull(int column) const {
 
 std::string Statement::text(int column) const {
     const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    return data ? std::string(data, static_cast<size_t>(sqlite3_column_bytes(m_stmt, column)))
+                : std::string();
+}
+
+std::string Statement::blob(int column) const {
+    const auto *data = static_cast<const char *>(sqlite3_column_blob(m_stmt, column));
     return data ? std::string(data, static_cast<size_t>(sqlite3_column_bytes(m_stmt, column)))
                 : std::string();
 }

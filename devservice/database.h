@@ -40,6 +40,8 @@ public:
     Statement &bind(int index, double value);
     Statement &bindNull(int index);
     Statement &bind(int index, const std::optional<std::string> &value);
+    // Bytes kept as they are (a text binding would be read back as UTF-8 text).
+    Statement &bindBlob(int index, std::string_view bytes);
 
     template <typename... Values> Statement &bindAll(const Values &...values) {
         int index = 0;
@@ -56,6 +58,7 @@ public:
     bool isNull(int column) const;
     std::string text(int column) const;
     std::optional<std::string> optionalText(int column) const;
+    std::string blob(int column) const;
     int64_t integer(int column) const;
     double real(int column) const;
 

@@ -131,6 +131,9 @@ int run(Options options) {
     httplib::Server server;
     server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
     server.set_keep_alive_max_count(1000);
+    // Uploads over 16 MB are refused by their route with a sentence; far bigger bodies are not
+    // even read into memory.
+    server.set_payload_max_length(64 * 1024 * 1024);
     Dispatcher dispatcher(service, allRoutes());
     const auto handler = [&dispatcher](const httplib::Request &request,
                                        httplib::Response &response) {
@@ -159,8 +162,9 @@ int run(Options options) {
             if (response.has_header("Content-Type")) {
                 return httplib::Server::HandlerResponse::Unhandled;
             }
-            const char *sentence = response.status == 400 ? "Malformed request body"
-                                                          : "The request could not be handled";
+            const char *sentence = response.status == 400   ? "Malformed request body"
+                                   : response.status == 413 ? "The request is too large"
+                                                            : "The request could not be handled";
             response.set_content(toJsonText(QJsonObject{{"error", sentence}}), "application/json");
             return httplib::Server::HandlerResponse::Handled;
         }));

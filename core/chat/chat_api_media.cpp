@@ -16,11 +16,12 @@ namespace {
 // The map service whose links carry shared locations.
 const QString kMapService = QStringLiteral("https://maps.google.com");
 
-// The shortest decimal that reads back to the same value, with ".0" on whole numbers.
+// The shortest decimal that reads back to the same value, with ".0" on whole numbers. Always
+// written out in plain digits: map services do not read "1e-05" as a coordinate.
 QString coordinate(double value) {
-    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) &&
-        !text.contains(QLatin1String("inf")) && !text.contains(QLatin1String("nan")))
+    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1String("inf")) &&
+        !text.contains(QLatin1String("nan")))
         text += QStringLiteral(".0");
     return text;
 }

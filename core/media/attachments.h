@@ -19,7 +19,8 @@ namespace palvio {
 class AttachmentRefused : public std::exception {
 public:
     explicit AttachmentRefused(QString message)
-        : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+        : m_message(std::move(message))
+        , m_utf8(m_message.toUtf8()) {}
     const QString &message() const { return m_message; }
     const char *what() const noexcept override { return m_utf8.constData(); }
 
@@ -58,6 +59,7 @@ class Attachments : public QObject {
 public:
     explicit Attachments(AttachmentOptions options = {}, QObject *parent = nullptr);
 
+    // `path` is a local path or a file: URL as the file chooser gives it.
     // A picture file scaled to at most `pictureWidth` wide (aspect kept, never enlarged) and
     // re-encoded as JPEG: name = the file's name, mimeType "image/jpeg". Throws
     // AttachmentRefused when the file is not a picture, is empty or is over the limit.
@@ -78,10 +80,13 @@ public:
     static void pruneOldRecordings(const QString &folder, const QDateTime &now);
     // The private recordings folder, created with mode 0700 when missing; "" when it cannot be.
     QString recordingsFolder() const;
+    // The same for a configured folder ("" for the platform's cache folder + "/voice"); safe to
+    // call off the UI thread.
+    static QString makeRecordingsFolder(const QString &configured);
     const AttachmentOptions &options() const { return m_options; }
 
-    static const QString kPermissionOff;   // "Location permission is off. …"
-    static const QString kServicesOff;     // "Location services are switched off on this device."
+    static const QString kPermissionOff; // "Location permission is off. …"
+    static const QString kServicesOff;   // "Location services are switched off on this device."
 
 private:
     AttachmentOptions m_options;

@@ -2,9 +2,13 @@
 
 #include "core/calls/call_service.h"
 #include "core/chat/chat_store.h"
+#include "core/media/attachments.h"
 #include "core/notify/notifier.h"
 #include "core/notify/push.h"
 #include "core/store/local_store.h"
+
+#include <QDateTime>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace palvio {
 
@@ -39,6 +43,18 @@ std::unique_ptr<SessionPush> AppSessionParts::createPush(ApiClient &api, Session
 void AppSessionParts::requestNotificationPermission() {
     // Its answer only changes `enabled`; nothing waits for it.
     QCoro::connect(m_notifier.requestPermission(), &m_notifier, [] {});
+}
+
+void AppSessionParts::pruneOldRecordings() {
+    // Started and forgotten on purpose: pruning is housekeeping, so a failure (no cache folder,
+    // a file that will not go) is dropped and the next start tries again. It runs on a pool
+    // thread because listing and deleting touch the disk, which start-up must not wait for.
+    const QDateTime now = QDateTime::currentDateTime();
+    (void)QtConcurrent::run([folder = m_recordingsFolder, now] {
+        const QString path = Attachments::makeRecordingsFolder(folder);
+        if (!path.isEmpty())
+            Attachments::pruneOldRecordings(path, now);
+    });
 }
 
 } // namespace palvio

@@ -28,13 +28,17 @@ public:
     std::unique_ptr<SessionChat> createChat(ApiClient &api, SessionCalls *calls) override;
     std::unique_ptr<SessionPush> createPush(ApiClient &api, SessionCalls *calls) override;
     void requestNotificationPermission() override;
-    void pruneOldRecordings() override {}
+    // Deletes old voice recordings on a worker thread; start-up never waits for it.
+    void pruneOldRecordings() override;
+    // The recordings folder to prune; "" for the platform's (as Attachments uses it).
+    void setRecordingsFolder(QString folder) { m_recordingsFolder = std::move(folder); }
 
 private:
     Notifier &m_notifier;
     MethodChannel &m_channel;
     std::function<void(const QString &)> m_openConversation;
     QString m_databaseDirectory;
+    QString m_recordingsFolder;
 };
 
 } // namespace palvio

@@ -167,7 +167,12 @@ private slots:
         QVERIFY2(m_service.start(), qPrintable(m_service.error()));
         QVERIFY(m_dir.isValid());
     }
-    void init() { m_service.reset(); }
+    // A fresh service each test: streams and requests a test leaves behind (a paused service
+    // queues them) must not hold up the next one.
+    void init() {
+        m_service.stop();
+        QVERIFY2(m_service.start(), qPrintable(m_service.error()));
+    }
     void cleanup() {
         m_service.resume();
         m_host.reset();
@@ -216,6 +221,7 @@ private slots:
         QVERIFY(load());
         const QString id = conversationNamed("Mary Ann Smith");
         QVERIFY(open(id));
+        QTRY_VERIFY(m_chat->connected());
         QTRY_VERIFY(bubbleAt(0));
         QTRY_VERIFY2(offset() < 1, qPrintable(QStringLiteral("offset %1 contentY %2 originY %3 contentHeight %4 height %5")
                                                   .arg(offset()).arg(list()->property("contentY").toReal())
@@ -352,6 +358,7 @@ private slots:
         const QString id = conversationNamed(customer);
         QVERIFY(!id.isEmpty());
         QVERIFY(open(id));
+        QTRY_VERIFY(m_chat->connected());
         m_service.inbound(id, customer.startsWith("M") ? "Can I pay at pickup? See www.example.com/tours"
                                                        : QStringLiteral("هل يمكنني الدفع عند الاستلام؟"));
         QTRY_VERIFY(newestContent().size() > 5);
@@ -364,8 +371,10 @@ private slots:
         QTRY_VERIFY(m_chat->typing());
         m_service.pause();
         typeInComposer("Waiting one");
+        QCOMPARE(m_host->find("composerField")->property("text").toString(), QStringLiteral("Waiting one"));
         press(Qt::Key_Return);
-        QTRY_VERIFY2(statusOf("Waiting one") == "QUEUED", qPrintable(listed()));
+        QCOMPARE(m_host->find("composerField")->property("text").toString(), QString());
+        QTRY_VERIFY2(statusOf("Waiting one") == "QUEUED", qPrintable(listed() + " local " + QString::number(m_chat->threadModel()->local().size())));
         QTest::qWait(400);
         const QString name = QStringLiteral("thread-%1-%2.png")
                                  .arg(customer.startsWith("M") ? "english" : "arabic",

@@ -158,6 +158,11 @@ private slots:
                  QString("📍 Our location: https://maps.google.com/?q=58.0,23.5"));
         QCOMPARE(ChatApi::locationText(23.588, -58.3829),
                  QString("📍 Our location: https://maps.google.com/?q=23.588,-58.3829"));
+        // Near the equator and the prime meridian the numbers stay plain decimals.
+        QCOMPARE(ChatApi::locationText(0.00001, -0.0000123),
+                 QString("📍 Our location: https://maps.google.com/?q=0.00001,-0.0000123"));
+        QCOMPARE(ChatApi::locationText(0, -180),
+                 QString("📍 Our location: https://maps.google.com/?q=0.0,-180.0"));
     }
 };
 
