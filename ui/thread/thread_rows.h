@@ -30,26 +30,26 @@ public:
         TranslationRole,
         ReasonRole,
         LocalRole,
-        KeyRole,         // "msg_" + id + "_" + ms since the epoch
-        OutgoingRole,    // staff or bot
+        KeyRole,      // "msg_" + id + "_" + ms since the epoch
+        OutgoingRole, // staff or bot
         BotRole,
         FailedRole,
-        ShowDayRole,     // the first message of its day among the listed ones
-        DayLabelRole,    // "Today", "Yesterday" or "Mar 5, 2024"
-        TimeTextRole,    // "jm"
-        RtlRole,         // the content runs right to left
+        ShowDayRole,  // the first message of its day among the listed ones
+        DayLabelRole, // "Today", "Yesterday" or "Mar 5, 2024"
+        TimeTextRole, // "jm"
+        RtlRole,      // the content runs right to left
         TranslationRtlRole,
-        StyledRole,      // the content as styled text with links; "" when it has none
-        CanTranslateRole, // the bubble's own "Translate" link
+        StyledRole,        // the content as styled text with links; "" when it has none
+        CanTranslateRole,  // the bubble's own "Translate" link
         MenuTranslateRole, // the menu's translate entry
-        MediaKindRole,   // "image", "unsaved", "audio", "video", "document" or ""
+        MediaKindRole,     // "image", "unsaved", "audio", "video", "document" or ""
         MediaAddressRole,
-        StatusIconRole,  // outgoing only: "error", "cloud_off", "schedule", "done_all"
-        StatusLineRole,  // "Not sent", "Waiting to send" or ""
+        StatusIconRole, // outgoing only: "error", "cloud_off", "schedule", "done_all"
+        StatusLineRole, // "Not sent", "Waiting to send" or ""
         TranslatingRole,
-        DateLineRole,    // "yMMMEd" + " " + "jm"
-        SenderLineRole,  // "From the customer · sent"
-        AccessibleRole,  // one sentence for a screen reader
+        DateLineRole,   // "yMMMEd" + " " + "jm"
+        SenderLineRole, // "From the customer · sent"
+        AccessibleRole, // one sentence for a screen reader
     };
     Q_ENUM(Role)
 

@@ -47,9 +47,8 @@ void ThreadScreen::attach(ChatStore *chat) {
         return;
     }
     QPointer<ChatStore> guard(chat);
-    m_rows.setTranslating([guard](const QString &id) {
-        return guard && guard->translating().contains(id);
-    });
+    m_rows.setTranslating(
+        [guard](const QString &id) { return guard && guard->translating().contains(id); });
     connect(chat, &ChatStore::threadChanged, this, &ThreadScreen::onThreadChanged);
     connect(chat, &ChatStore::sendingChanged, this, &ThreadScreen::sendingChanged);
     connect(chat, &ChatStore::typingChanged, this, &ThreadScreen::typingChanged);
