@@ -196,6 +196,21 @@ private slots:
         QTest::newRow("narrow, thread open, Calls") << 420 << 3 << true;
         QTest::newRow("wide, Chats") << 1280 << 0 << false;
     }
+    // Ctrl+F searches the open conversation; Escape ends that search before it leaves the
+    // thread.
+    void ctrlFSearchesTheConversation() {
+        QVERIFY(load({420, 800}));
+        QVERIFY(openFirst());
+        QVERIFY(frame()->threadMode());
+        key(Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(item("threadSearchField") && item("threadSearchField")->hasActiveFocus());
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(!item("threadSearchField"));
+        QVERIFY(frame()->threadMode());
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(!frame()->threadMode());
+    }
+
     void ctrlKFocusesSearch() {
         QFETCH(int, width);
         QFETCH(int, section);

@@ -60,14 +60,18 @@ FocusScope {
         case "section":
             frameModel.select(section)
             break
-        case "search":
-            // In the thread (its own pane in the narrow layout, or where the keyboard is in the
-            // wide one) Ctrl+F searches the conversation; elsewhere the conversation list.
+        case "searchThread":
+            // With a conversation on screen, its own search; without one, the list's.
             if (frameModel.section === 0 && frameModel.hasOpenConversation
-                    && (frameModel.threadMode || threadArea.activeFocus)) {
+                    && (frameModel.wide || frameModel.threadMode)) {
                 threadArea.openSearch()
                 break
             }
+            frameModel.showSearch()
+            if (listLoader.item)
+                listLoader.item.focusSearch()
+            break
+        case "search":
             frameModel.showSearch()
             if (listLoader.item)
                 listLoader.item.focusSearch()

@@ -27,6 +27,11 @@ QList<ShortcutEntry> makeTable() {
                   {QKeySequence(Qt::CTRL | Qt::Key_K)},
                   QStringLiteral("Search conversations"),
                   chats});
+    table.append({Action::searchThread,
+                  -1,
+                  {QKeySequence(Qt::CTRL | Qt::Key_F)},
+                  QStringLiteral("Search in the open conversation"),
+                  chats});
     // The platform's own back keys (Alt+Left here) and a keyboard's Back key.
     QList<QKeySequence> back = QKeySequence::keyBindings(QKeySequence::Back);
     back.append(QKeySequence(Qt::Key_Back));
@@ -56,6 +61,8 @@ QString ShortcutEntry::actionName() const {
         return QStringLiteral("section");
     case Action::search:
         return QStringLiteral("search");
+    case Action::searchThread:
+        return QStringLiteral("searchThread");
     case Action::dismiss:
         return QStringLiteral("dismiss");
     case Action::back:

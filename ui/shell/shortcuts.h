@@ -12,7 +12,7 @@ namespace palvio {
 // One keyboard shortcut of the signed-in app.
 struct ShortcutEntry {
     // What the shell does; `section` says which section for showSection.
-    enum class Action { showSection, search, dismiss, back, showShortcuts };
+    enum class Action { showSection, search, searchThread, dismiss, back, showShortcuts };
     Action action;
     int section = -1;
     // Every key sequence that triggers it; the first is the one shown to the user.
@@ -23,7 +23,7 @@ struct ShortcutEntry {
 
     // The first key sequence as the user's keyboard labels it ("Ctrl+K", "Esc").
     QString keysText() const;
-    // The action's name as the view dispatches it: "section", "search", "dismiss", "back",
+    // The action's name as the view dispatches it: "section", "search", "searchThread", "dismiss", "back",
     // "shortcuts".
     QString actionName() const;
 };
