@@ -340,8 +340,12 @@ private slots:
     // A viewer reads: the read-only strip, no composer.
     void viewerReadsOnly() {
         signIn("viewer@palvio.test");
-        QVERIFY(load());
-        QVERIFY(open(conversationNamed(QString())));
+        // As narrow as the thread gets beside the list and the details: the name still shows.
+        QVERIFY(load(false, {450, 640}));
+        QVERIFY(open(conversationNamed("Mary Ann Smith")));
+        QQuickItem *title = findItem(m_host->find("thread"), "threadTitle");
+        QVERIFY(title);
+        QTRY_VERIFY2(title->width() >= 80, qPrintable(QString::number(title->width())));
         QVERIFY(screen()->viewer());
         QVERIFY(m_host->find("readOnlyStrip")->isVisible());
         QVERIFY(!m_host->find("composer")->isVisible());

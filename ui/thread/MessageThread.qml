@@ -46,9 +46,16 @@ FocusScope {
         plainNotice.duration = 2000
         plainNotice.show("Number copied")
     }
-    // The reply library takes the choice; until it exists the saved replies are out of reach.
+    // Saved replies and templates: whoever hosts the thread opens them (`repliesRequested`).
+    // Where nobody does, the user is told rather than left with a button that does nothing.
+    property bool repliesAvailable: false
     function openReplies(templatesFirst) {
-        thread.repliesRequested(templatesFirst)
+        if (repliesAvailable) {
+            thread.repliesRequested(templatesFirst)
+            return
+        }
+        plainNotice.duration = 3000
+        plainNotice.show("Saved replies and templates are not available in this version")
     }
     signal repliesRequested(bool templatesFirst)
 

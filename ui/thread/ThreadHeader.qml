@@ -77,9 +77,12 @@ Rectangle {
                     RowLayout {
                         Layout.fillWidth: true
                         spacing: 8
+                        // The name keeps its room first; the number gives way.
                         Text {
                             objectName: "threadTitle"
-                            Layout.maximumWidth: parent.width - (phone.visible ? phone.implicitWidth + 8 : 0)
+                            Layout.fillWidth: true
+                            Layout.maximumWidth: implicitWidth
+                            Layout.minimumWidth: Math.min(implicitWidth, 96)
                             text: header.screen.title
                             color: header.theme.ink
                             font.pointSize: header.theme.points(15.5)
@@ -91,6 +94,7 @@ Rectangle {
                             id: phone
                             objectName: "threadPhone"
                             Layout.fillWidth: true
+                            Layout.minimumWidth: 0
                             visible: header.screen.phoneText.length > 0
                             text: header.screen.phoneText
                             color: header.theme.inkSoft
