@@ -172,8 +172,8 @@ int main(int argc, char *argv[]) {
             QQmlEngine engine;
             engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
             OfflineChat offline;
-            auto window = show(engine, kThreadHost,
-                               {{"session", QVariant::fromValue(&offline.session)}});
+            auto window =
+                show(engine, kThreadHost, {{"session", QVariant::fromValue(&offline.session)}});
             if (!window)
                 return 1;
             QCoro::waitFor(offline.chat.open(QStringLiteral("c-1")));
@@ -228,8 +228,8 @@ int main(int argc, char *argv[]) {
         }
     }
 
-    std::printf("Message thread, %d messages, %d samples (software renderer, 900x720)\n",
-                kMessages, kSamples);
+    std::printf("Message thread, %d messages, %d samples (software renderer, 900x720)\n", kMessages,
+                kSamples);
     std::printf("  open a cached thread to the first drawn frame:  %s\n", qPrintable(open.text()));
     std::printf("  bare ListView of %d plain rows, same window:   %s\n", kMessages,
                 qPrintable(bare.text()));

@@ -296,7 +296,8 @@ private:
         } else if (screen == "thread, narrow") {
             // The first conversation's tile, pressed as the screen reader reads it.
             VisibleConversations *rows = inbox->conversations();
-            const QString title = rows->data(rows->index(0), VisibleConversations::TitleRole).toString();
+            const QString title =
+                rows->data(rows->index(0), VisibleConversations::TitleRole).toString();
             QString name;
             for (const SpiNode &node : m_reader->audit().nodes) {
                 if (node.role == "push button" && node.name.startsWith(title + ",")) {

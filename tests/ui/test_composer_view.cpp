@@ -245,6 +245,22 @@ private slots:
         QVERIFY(posted().isEmpty());
     }
 
+    // "Document" opens the file chooser (it needs Qt's folder list module) in the user's own
+    // folder; cancelling it sends nothing.
+    void documentChooser() {
+        QVERIFY(load(false, {1000, 700}));
+        m_host->click(item("attachButton"));
+        QTRY_VERIFY(popup("attachmentSheet")->property("opened").toBool());
+        m_host->click(item("attach_document"));
+        QObject *chooser = m_host->find<QObject>("documentDialog");
+        QVERIFY(chooser);
+        QTRY_VERIFY(chooser->property("visible").toBool());
+        QCOMPARE(chooser->property("currentFolder").toUrl(), model()->documentsFolder());
+        QMetaObject::invokeMethod(chooser, "reject");
+        QTRY_VERIFY(!chooser->property("visible").toBool());
+        QVERIFY(posted().isEmpty());
+    }
+
     // The payment dialog stays open on a refused amount and sends the exact message once the
     // fields pass.
     void paymentDialog() {

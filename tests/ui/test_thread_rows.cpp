@@ -83,19 +83,17 @@ private slots:
         QTest::newRow("none") << "just words" << QList<Piece>{{"just words", {}}};
         QTest::newRow("www gets https in front")
             << "see www.oman.om/tours now"
-            << QList<Piece>{{"see ", {}},
-                            {"www.oman.om/tours", "https://www.oman.om/tours"},
-                            {" now", {}}};
+            << QList<Piece>{
+                   {"see ", {}}, {"www.oman.om/tours", "https://www.oman.om/tours"}, {" now", {}}};
         QTest::newRow("capital scheme opened as written")
             << "HTTPS://PAY.EXAMPLE/x?a=1&b=2"
             << QList<Piece>{{"HTTPS://PAY.EXAMPLE/x?a=1&b=2", "HTTPS://PAY.EXAMPLE/x?a=1&b=2"}};
-        QTest::newRow("ends at white space")
-            << "a http://x.y/z\tb https://q.r\nc"
-            << QList<Piece>{{"a ", {}},
-                            {"http://x.y/z", "http://x.y/z"},
-                            {"\tb ", {}},
-                            {"https://q.r", "https://q.r"},
-                            {"\nc", {}}};
+        QTest::newRow("ends at white space") << "a http://x.y/z\tb https://q.r\nc"
+                                             << QList<Piece>{{"a ", {}},
+                                                             {"http://x.y/z", "http://x.y/z"},
+                                                             {"\tb ", {}},
+                                                             {"https://q.r", "https://q.r"},
+                                                             {"\nc", {}}};
         QTest::newRow("not a scheme") << "ftp://x.y" << QList<Piece>{{"ftp://x.y", {}}};
     }
     void links() {
@@ -107,7 +105,8 @@ private slots:
     // Styled text escapes the customer's markup and names links by number, so an address with
     // "&" comes back whole.
     void styledLinks() {
-        const QString text = QStringLiteral("<b>pay</b> here: https://p.example/c?ref=1&amount=25.000");
+        const QString text =
+            QStringLiteral("<b>pay</b> here: https://p.example/c?ref=1&amount=25.000");
         const QString styled = LinkableText::styled(text);
         QVERIFY(styled.startsWith(QStringLiteral("&lt;b&gt;pay&lt;/b&gt; here: <a href=\"0\">")));
         QCOMPARE(LinkableText::targetAt(text, 0),
@@ -120,12 +119,11 @@ private slots:
         QTest::addColumn<QDateTime>("when");
         QTest::addColumn<QString>("label");
         QTest::newRow("today, early") << QDateTime(kNow.date(), QTime(0, 1)) << "Today";
-        QTest::newRow("yesterday, late") << QDateTime(kNow.date().addDays(-1), QTime(23, 59))
-                                         << "Yesterday";
-        QTest::newRow("two days ago") << QDateTime(QDate(2025, 3, 12), QTime(12, 0))
-                                      << "Mar 12, 2025";
-        QTest::newRow("another year") << QDateTime(QDate(2024, 3, 5), QTime(9, 0))
-                                      << "Mar 5, 2024";
+        QTest::newRow("yesterday, late")
+            << QDateTime(kNow.date().addDays(-1), QTime(23, 59)) << "Yesterday";
+        QTest::newRow("two days ago")
+            << QDateTime(QDate(2025, 3, 12), QTime(12, 0)) << "Mar 12, 2025";
+        QTest::newRow("another year") << QDateTime(QDate(2024, 3, 5), QTime(9, 0)) << "Mar 5, 2024";
     }
     void dayLabels() {
         QFETCH(QDateTime, when);
@@ -164,16 +162,34 @@ private slots:
         QTest::addColumn<bool>("menuTranslate");
         const int in = int(MessageDirection::inbound), out = int(MessageDirection::outbound),
                   bot = int(MessageDirection::bot);
-        QTest::newRow("inbound two letters") << in << "SENT" << "hi" << "" << "" << true << true;
-        QTest::newRow("inbound one letter") << in << "SENT" << "k" << "" << "" << false << false;
-        QTest::newRow("letter in spaces") << in << "SENT" << " k " << "" << "" << false << false;
-        QTest::newRow("outgoing sent")
-            << out << "SENT" << "ok then" << "done_all" << "" << false << true;
-        QTest::newRow("failed") << out << "FAILED" << "x" << "error" << "Not sent" << false
-                                << false;
-        QTest::newRow("queued") << out << "QUEUED" << "xy" << "cloud_off" << "Waiting to send"
-                                << false << true;
-        QTest::newRow("pending") << bot << "PENDING" << "" << "schedule" << "" << false << false;
+        QTest::newRow("inbound two letters") << in << "SENT"
+                                             << "hi"
+                                             << ""
+                                             << "" << true << true;
+        QTest::newRow("inbound one letter") << in << "SENT"
+                                            << "k"
+                                            << ""
+                                            << "" << false << false;
+        QTest::newRow("letter in spaces") << in << "SENT"
+                                          << " k "
+                                          << ""
+                                          << "" << false << false;
+        QTest::newRow("outgoing sent") << out << "SENT"
+                                       << "ok then"
+                                       << "done_all"
+                                       << "" << false << true;
+        QTest::newRow("failed") << out << "FAILED"
+                                << "x"
+                                << "error"
+                                << "Not sent" << false << false;
+        QTest::newRow("queued") << out << "QUEUED"
+                                << "xy"
+                                << "cloud_off"
+                                << "Waiting to send" << false << true;
+        QTest::newRow("pending") << bot << "PENDING"
+                                 << ""
+                                 << "schedule"
+                                 << "" << false << false;
     }
     void bubbleRoles() {
         QFETCH(int, direction);
@@ -197,16 +213,30 @@ private slots:
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("address");
-        QTest::newRow("picture on the service")
-            << "IMAGE" << "/media/uploads/1/a.jpg" << "image"
-            << "http://svc.test/media/uploads/1/a.jpg";
-        QTest::newRow("voice note") << "AUDIO" << "https://cdn.test/v.m4a" << "audio"
+        QTest::newRow("picture on the service") << "IMAGE"
+                                                << "/media/uploads/1/a.jpg"
+                                                << "image"
+                                                << "http://svc.test/media/uploads/1/a.jpg";
+        QTest::newRow("voice note") << "AUDIO"
+                                    << "https://cdn.test/v.m4a"
+                                    << "audio"
                                     << "https://cdn.test/v.m4a";
-        QTest::newRow("document") << "DOCUMENT" << "https://cdn.test/f.pdf" << "document"
+        QTest::newRow("document") << "DOCUMENT"
+                                  << "https://cdn.test/f.pdf"
+                                  << "document"
                                   << "https://cdn.test/f.pdf";
-        QTest::newRow("never loaded") << "IMAGE" << "C:/fakepath/file:x.jpg" << "unsaved" << "";
-        QTest::newRow("blank address") << "IMAGE" << "  " << "unsaved" << "";
-        QTest::newRow("no media") << "TEXT" << "" << "" << "";
+        QTest::newRow("never loaded") << "IMAGE"
+                                      << "C:/fakepath/file:x.jpg"
+                                      << "unsaved"
+                                      << "";
+        QTest::newRow("blank address") << "IMAGE"
+                                       << "  "
+                                       << "unsaved"
+                                       << "";
+        QTest::newRow("no media") << "TEXT"
+                                  << ""
+                                  << ""
+                                  << "";
     }
     void media() {
         QFETCH(QString, type);
@@ -230,10 +260,12 @@ private slots:
     void followsRowByRow() {
         ThreadModel thread;
         const QDateTime day1(QDate(2025, 3, 13), QTime(9, 0));
-        QList<Message> service{message("a", "hello", day1), message("b", "tour?", day1.addSecs(60))};
+        QList<Message> service{message("a", "hello", day1),
+                               message("b", "tour?", day1.addSecs(60))};
         thread.apply(service, {});
         ThreadRows rows;
-        QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(&rows,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         rows.setSource(&thread);
         QCOMPARE(idsOf(rows), (QStringList{"b", "a"}));
         QVERIFY(rows.data(rows.index(1), ThreadRows::ShowDayRole).toBool());
@@ -279,7 +311,8 @@ private slots:
                                kNow.addSecs(60 * i));
         thread.apply(service, {});
         ThreadRows rows;
-        QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(&rows,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         rows.setSource(&thread);
         rows.setNeedle("  TOUR ");
         QCOMPARE(idsOf(rows), (QStringList{"5", "3", "1"}));
@@ -303,7 +336,8 @@ private slots:
         QRandomGenerator random(20261216);
         ThreadModel thread;
         ThreadRows rows;
-        QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(&rows,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         rows.setSource(&thread);
         QList<Message> service;
         int next = 0;

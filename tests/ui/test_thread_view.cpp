@@ -75,9 +75,9 @@ class ThreadViewTest : public QObject {
         m_api = std::make_unique<ApiClient>(m_service.baseUrl(), m_prefs, m_secrets);
         QCOMPARE(settleVoid(m_api->signIn(email, DevService::password)).kind, Ending::ok);
         // Each test its own database: an outbox left by one must not flush into the next.
-        m_store = *settle(LocalStore::openAt(
-                              m_dir.filePath(email + QString::number(++m_runs) + ".db")))
-                       .value;
+        m_store =
+            *settle(LocalStore::openAt(m_dir.filePath(email + QString::number(++m_runs) + ".db")))
+                 .value;
         QVERIFY(m_store);
         m_api->setStore(m_store);
         ChatOptions options;
@@ -121,7 +121,10 @@ class ThreadViewTest : public QObject {
         return found;
     }
     QString newestContent() const {
-        return screen()->rows()->data(screen()->rows()->index(0), ThreadRows::ContentRole).toString();
+        return screen()
+            ->rows()
+            ->data(screen()->rows()->index(0), ThreadRows::ContentRole)
+            .toString();
     }
     // The status of the listed message with this text; refused messages stay after queued ones.
     QString statusOf(const QString &content) const {
@@ -150,7 +153,10 @@ class ThreadViewTest : public QObject {
         return all.join(" | ");
     }
     QString newestStatus() const {
-        return screen()->rows()->data(screen()->rows()->index(0), ThreadRows::StatusRole).toString();
+        return screen()
+            ->rows()
+            ->data(screen()->rows()->index(0), ThreadRows::StatusRole)
+            .toString();
     }
     void typeInComposer(const QString &text) {
         QQuickItem *field = m_host->find("composerField");
@@ -217,7 +223,8 @@ private slots:
                                 QString::number(m_chat->threadModel()->local().size())));
         // Delivered: the service holds it, and the thread shows the service's copy.
         QTRY_VERIFY(!newestStatus().startsWith("QUEUED"));
-        QTRY_VERIFY(!screen()->rows()->data(screen()->rows()->index(0), ThreadRows::LocalRole).toBool());
+        QTRY_VERIFY(
+            !screen()->rows()->data(screen()->rows()->index(0), ThreadRows::LocalRole).toBool());
     }
 
     // A new message glides the list to the newest unless the reader scrolled back 240 pixels.
@@ -228,11 +235,14 @@ private slots:
         QVERIFY(open(id));
         QTRY_VERIFY(m_chat->connected());
         QTRY_VERIFY(bubbleAt(0));
-        QTRY_VERIFY2(offset() < 1, qPrintable(QStringLiteral("offset %1 contentY %2 originY %3 contentHeight %4 height %5")
-                                                  .arg(offset()).arg(list()->property("contentY").toReal())
-                                                  .arg(list()->property("originY").toReal())
-                                                  .arg(list()->property("contentHeight").toReal())
-                                                  .arg(list()->height())));
+        QTRY_VERIFY2(
+            offset() < 1,
+            qPrintable(QStringLiteral("offset %1 contentY %2 originY %3 contentHeight %4 height %5")
+                           .arg(offset())
+                           .arg(list()->property("contentY").toReal())
+                           .arg(list()->property("originY").toReal())
+                           .arg(list()->property("contentHeight").toReal())
+                           .arg(list()->height())));
 
         // A little way back: brought down to the newest.
         list()->setProperty("contentY", list()->property("contentY").toReal() - 120);
@@ -332,8 +342,9 @@ private slots:
         QCOMPARE(statusOf("Refused one"), QStringLiteral("FAILED"));
         QTRY_VERIFY(bubbleWith("Waiting one") &&
                     findItem(bubbleWith("Waiting one"), "bubbleStateText"));
-        QCOMPARE(findItem(bubbleWith("Waiting one"), "bubbleStateText")->property("text").toString(),
-                 QStringLiteral("Waiting to send"));
+        QCOMPARE(
+            findItem(bubbleWith("Waiting one"), "bubbleStateText")->property("text").toString(),
+            QStringLiteral("Waiting to send"));
         m_service.resume();
     }
 
@@ -368,8 +379,9 @@ private slots:
         QVERIFY(!id.isEmpty());
         QVERIFY(open(id));
         QTRY_VERIFY(m_chat->connected());
-        m_service.inbound(id, customer.startsWith("M") ? "Can I pay at pickup? See www.example.com/tours"
-                                                       : QStringLiteral("هل يمكنني الدفع عند الاستلام؟"));
+        m_service.inbound(id, customer.startsWith("M")
+                                  ? "Can I pay at pickup? See www.example.com/tours"
+                                  : QStringLiteral("هل يمكنني الدفع عند الاستلام؟"));
         QTRY_VERIFY(newestContent().size() > 5);
         m_service.fail("/api/conversations/" + id + "/messages", 400, 1,
                        R"({"error":"This number is not on WhatsApp"})", "application/json", "POST");
@@ -380,14 +392,17 @@ private slots:
         QTRY_VERIFY(m_chat->typing());
         m_service.pause();
         typeInComposer("Waiting one");
-        QCOMPARE(m_host->find("composerField")->property("text").toString(), QStringLiteral("Waiting one"));
+        QCOMPARE(m_host->find("composerField")->property("text").toString(),
+                 QStringLiteral("Waiting one"));
         press(Qt::Key_Return);
         QCOMPARE(m_host->find("composerField")->property("text").toString(), QString());
-        QTRY_VERIFY2(statusOf("Waiting one") == "QUEUED", qPrintable(listed() + " local " + QString::number(m_chat->threadModel()->local().size())));
+        QTRY_VERIFY2(statusOf("Waiting one") == "QUEUED",
+                     qPrintable(listed() + " local " +
+                                QString::number(m_chat->threadModel()->local().size())));
         QTest::qWait(400);
-        const QString name = QStringLiteral("thread-%1-%2.png")
-                                 .arg(customer.startsWith("M") ? "english" : "arabic",
-                                      dark ? "dark" : "light");
+        const QString name =
+            QStringLiteral("thread-%1-%2.png")
+                .arg(customer.startsWith("M") ? "english" : "arabic", dark ? "dark" : "light");
         QVERIFY(m_host->save(m_host->grab(), name));
         m_service.resume();
     }

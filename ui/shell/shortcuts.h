@@ -23,8 +23,8 @@ struct ShortcutEntry {
 
     // The first key sequence as the user's keyboard labels it ("Ctrl+K", "Esc").
     QString keysText() const;
-    // The action's name as the view dispatches it: "section", "search", "searchThread", "dismiss", "back",
-    // "shortcuts".
+    // The action's name as the view dispatches it: "section", "search", "searchThread", "dismiss",
+    // "back", "shortcuts".
     QString actionName() const;
 };
 

@@ -426,14 +426,18 @@ Item {
 
     FileDialog {
         id: photoDialog
+        objectName: "photoDialog"
         title: "Choose a photo"
+        currentFolder: composerModel.picturesFolder
         fileMode: FileDialog.OpenFile
         nameFilters: ["Pictures (*.jpg *.jpeg *.png *.webp *.gif *.bmp *.heic)"]
         onAccepted: composerModel.attachImage(selectedFile)
     }
     FileDialog {
         id: documentDialog
+        objectName: "documentDialog"
         title: "Choose a document"
+        currentFolder: composerModel.documentsFolder
         fileMode: FileDialog.OpenFile
         nameFilters: ["All files (*)"]
         onAccepted: composerModel.attachDocument(selectedFile)

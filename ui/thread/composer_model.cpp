@@ -6,7 +6,10 @@
 #include "ui/thread/composer_rules.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QLoggingCategory>
+#include <QStandardPaths>
 
 Q_LOGGING_CATEGORY(lcComposer, "palvio.composer")
 
@@ -82,6 +85,26 @@ QVariantList ComposerModel::quickTextList() const {
 
 QString ComposerModel::elapsedText() const {
     return composer::elapsedText(m_elapsed);
+}
+
+namespace {
+
+QUrl folderOf(QStandardPaths::StandardLocation location) {
+    for (const QString &path : QStandardPaths::standardLocations(location)) {
+        if (QFileInfo(path).isDir())
+            return QUrl::fromLocalFile(path);
+    }
+    return QUrl::fromLocalFile(QDir::homePath());
+}
+
+} // namespace
+
+QUrl ComposerModel::picturesFolder() const {
+    return folderOf(QStandardPaths::PicturesLocation);
+}
+
+QUrl ComposerModel::documentsFolder() const {
+    return folderOf(QStandardPaths::DocumentsLocation);
 }
 
 bool ComposerModel::cameraAvailable() const {

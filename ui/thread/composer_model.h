@@ -46,6 +46,10 @@ class ComposerModel : public QObject {
     Q_PROPERTY(QString elapsedText READ elapsedText NOTIFY elapsedChanged)
     // Whether this machine has a camera to take a photo with.
     Q_PROPERTY(bool cameraAvailable READ cameraAvailable CONSTANT)
+    // Where the file chooser opens: the user's pictures or documents folder, else their home
+    // (never the folder the app happened to be started from).
+    Q_PROPERTY(QUrl picturesFolder READ picturesFolder CONSTANT)
+    Q_PROPERTY(QUrl documentsFolder READ documentsFolder CONSTANT)
 
 public:
     // How long the notices stay.
@@ -67,6 +71,8 @@ public:
     qint64 elapsed() const { return m_elapsed; }
     QString elapsedText() const;
     bool cameraAvailable() const;
+    QUrl picturesFolder() const;
+    QUrl documentsFolder() const;
 
     // Where pictures, documents and positions come from and where voice notes are recorded;
     // set before the first use (tests shorten limits and give a test audio source).
