@@ -133,6 +133,29 @@ void ThreadModel::clear() {
 
 void ThreadModel::transform(const QList<Message> &next) {
     const int before = int(m_rows.size());
+    // The common case, a live message or a status change: the rows are the start of `next`, in
+    // the same order. Told as row changes and one insertion at the end, without hashing every
+    // id of a long thread.
+    if (next.size() >= m_rows.size()) {
+        bool prefix = true;
+        for (qsizetype i = 0; i < m_rows.size() && prefix; ++i)
+            prefix = m_rows.at(i).id == next.at(i).id;
+        if (prefix) {
+            for (int i = 0; i < before; ++i) {
+                if (!(m_rows.at(i) == next.at(i))) {
+                    m_rows[i] = next.at(i);
+                    emit dataChanged(index(i), index(i));
+                }
+            }
+            if (next.size() > before) {
+                beginInsertRows({}, before, int(next.size()) - 1);
+                m_rows.append(next.mid(before));
+                endInsertRows();
+                emit countChanged();
+            }
+            return;
+        }
+    }
     QSet<QString> wanted;
     wanted.reserve(next.size());
     for (const Message &m : next)
