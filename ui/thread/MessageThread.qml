@@ -259,7 +259,6 @@ FocusScope {
     }
     Connections {
         target: screenModel
-        function onHeaderChanged() { Qt.callLater(thread.follow) }
         function onThreadChanged() { Qt.callLater(thread.follow) }
     }
 
