@@ -163,10 +163,10 @@ public:
                 m_process.kill();
         }
     }
-    void start() {
+    // Reads the application of that name (the test's own app unless told otherwise).
+    void start(const QString &appName = QString::fromLatin1(kAccessibleAppName)) {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start("/usr/bin/python3", {QFINDTESTDATA("ui/atspi_reader.py"),
-                                             QString::fromLatin1(kAccessibleAppName)});
+        m_process.start("/usr/bin/python3", {QFINDTESTDATA("ui/atspi_reader.py"), appName});
     }
     QJsonObject ask(const QByteArray &command) {
         m_process.write(command + '\n');
@@ -190,6 +190,23 @@ public:
     }
     QJsonObject press(const QString &role, const QString &name) {
         return ask("press " + (role + '\t' + name).toUtf8());
+    }
+    // The first showing node of `role` whose name starts with `text`, waited for up to 30 s:
+    // its full name and its place on the screen (an empty name when there is none).
+    std::pair<QString, QRect> locate(const QString &role, const QString &text) {
+        const QJsonObject found = ask("locate " + (role + '\t' + text).toUtf8());
+        const QJsonArray box = found["extents"].toArray();
+        if (box.size() != 4)
+            return {};
+        return {found["name"].toString(),
+                QRect(box[0].toInt(), box[1].toInt(), box[2].toInt(), box[3].toInt())};
+    }
+    // The names of every showing node of `role`, in the order of the tree.
+    QStringList names(const QString &role) {
+        QStringList seen;
+        for (const QJsonValue &n : ask("names " + role.toUtf8())["names"].toArray())
+            seen << n.toString();
+        return seen;
     }
     // "role: name" of every showing control.
     QStringList controls() {

@@ -4,6 +4,9 @@
 #   wait ROLE<TAB>NAME   waits up to 30 s for a showing control  -> {"found": bool}
 #   controls             every showing control                   -> {"controls": [...]}
 #   press ROLE<TAB>NAME  runs the control's Press action         -> {"pressed": NAME}
+#   locate ROLE<TAB>TEXT waits up to 30 s for a showing node whose name starts with TEXT
+#                        -> {"name": NAME, "extents": [x, y, w, h]} or {"found": false}
+#   names ROLE           the names of every showing node of ROLE -> {"names": [...]}
 #   audit                every showing node of the window, with what a checker needs:
 #                        -> {"window": [x, y, w, h], "nodes": [{"role", "name", "description",
 #                            "states": [...], "extents": [x, y, w, h], "inside": "...",
@@ -127,12 +130,15 @@ def audit(app):
     return {"window": window, "nodes": nodes}
 
 
-def find(app, role, name):
+def find(app, role, name, prefix=False):
     app.clear_cache()
     found = []
 
+    def matches(text):
+        return (text or "").startswith(name) if prefix else text == name
+
     def visit(node):
-        if not found and node.getRoleName() == role and node.name == name and showing(node):
+        if not found and node.getRoleName() == role and matches(node.name) and showing(node):
             found.append(node)
 
     walk(app, visit)
@@ -162,6 +168,25 @@ for line in sys.stdin:
             if node is None:
                 time.sleep(0.3)
         answer({"found": node is not None})
+    elif command == "locate":
+        node = None
+        deadline = time.time() + 30
+        while node is None and time.time() < deadline:
+            node = find(app, role, name, prefix=True)
+            if node is None:
+                time.sleep(0.3)
+        answer({"name": node.name, "extents": extents_of(node)} if node is not None
+               else {"found": False})
+    elif command == "names":
+        app.clear_cache()
+        seen = []
+
+        def collect(node):
+            if node.getRoleName() == role and showing(node):
+                seen.append(node.name or "")
+
+        walk(app, collect)
+        answer({"names": seen})
     elif command == "press":
         node = find(app, role, name)
         names = actions_of(node) if node is not None else []
