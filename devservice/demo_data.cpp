@@ -20,6 +20,8 @@ namespace {
 constexpr int64_t kMinute = 60 * 1000;
 constexpr int64_t kHour = 60 * kMinute;
 constexpr int64_t kDay = 24 * kHour;
+// How many of each workspace's conversations are days old.
+constexpr int kQuietConversations = 6;
 
 // Stream kinds for DemoRandom::forRecord.
 enum Kind : uint64_t {
@@ -289,6 +291,10 @@ private:
             }
             m_summary.messages += messageCount;
             lastAt -= gaps.between(2, 40) * kMinute + gaps.between(0, 59) * 1000;
+            // The oldest few have not heard from their customer for days: their reply window
+            // is closed, as in any real inbox.
+            if (i + 1 == m_sizes.conversations - kQuietConversations)
+                lastAt -= 2 * kDay;
         }
         m_summary.conversations += m_sizes.conversations;
     }

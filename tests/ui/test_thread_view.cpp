@@ -50,7 +50,7 @@ const QByteArray kHost = "import QtQuick\n"
 class ThreadViewTest : public QObject {
     Q_OBJECT
 
-    DevService m_service;
+    std::unique_ptr<DevService> m_service;
     QTemporaryDir m_dir;
     MemoryPreferences m_prefs;
     MemorySecretStore m_secrets;
@@ -72,7 +72,7 @@ class ThreadViewTest : public QObject {
         return result.toReal();
     }
     void signIn(const QString &email) {
-        m_api = std::make_unique<ApiClient>(m_service.baseUrl(), m_prefs, m_secrets);
+        m_api = std::make_unique<ApiClient>(m_service->baseUrl(), m_prefs, m_secrets);
         QCOMPARE(settleVoid(m_api->signIn(email, DevService::password)).kind, Ending::ok);
         // Each test its own database: an outbox left by one must not flush into the next.
         m_store =
@@ -169,18 +169,16 @@ class ThreadViewTest : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY2(m_service.start(), qPrintable(m_service.error()));
-        QVERIFY(m_dir.isValid());
-    }
-    // A fresh service each test: streams and requests a test leaves behind (a paused service
-    // queues them) must not hold up the next one.
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    // A fresh service with fresh data each test: streams and requests a test leaves behind (a
+    // paused service queues them) must not hold up the next one, nor its messages show there.
     void init() {
-        m_service.stop();
-        QVERIFY2(m_service.start(), qPrintable(m_service.error()));
+        m_service.reset();
+        m_service = std::make_unique<DevService>();
+        QVERIFY2(m_service->start(), qPrintable(m_service->error()));
     }
     void cleanup() {
-        m_service.resume();
+        m_service->resume();
         m_host.reset();
         m_media.reset();
         m_session.reset();
@@ -247,7 +245,7 @@ private slots:
         // A little way back: brought down to the newest.
         list()->setProperty("contentY", list()->property("contentY").toReal() - 120);
         QTRY_VERIFY(offset() > 100);
-        m_service.inbound(id, "Is the camel ride included?");
+        m_service->inbound(id, "Is the camel ride included?");
         QTRY_COMPARE(newestContent(), QStringLiteral("Is the camel ride included?"));
         QTRY_VERIFY2(offset() < 1, qPrintable(QString::number(offset())));
 
@@ -255,7 +253,7 @@ private slots:
         list()->setProperty("contentY", list()->property("contentY").toReal() - 600);
         QTRY_VERIFY(offset() > 500);
         const qreal before = offset();
-        m_service.inbound(id, "And the dinner?");
+        m_service->inbound(id, "And the dinner?");
         QTRY_COMPARE(newestContent(), QStringLiteral("And the dinner?"));
         QTest::qWait(300);
         QVERIFY2(offset() >= before, qPrintable(QString::number(offset())));
@@ -300,7 +298,7 @@ private slots:
         m_host->typeText("zzqx");
         QTRY_COMPARE(screen()->foundText(), QStringLiteral("0 found"));
         QCOMPARE(screen()->rows()->count(), 0);
-        m_service.typing(id);
+        m_service->typing(id);
         QTRY_VERIFY(m_chat->typing());
         QVERIFY(!screen()->typingShown());
         press(Qt::Key_Escape);
@@ -316,8 +314,9 @@ private slots:
         QVERIFY(load());
         const QString id = conversationNamed("Mary Ann Smith");
         QVERIFY(open(id));
-        m_service.fail("/api/conversations/" + id + "/messages", 400, 1,
-                       R"({"error":"This number is not on WhatsApp"})", "application/json", "POST");
+        m_service->fail("/api/conversations/" + id + "/messages", 400, 1,
+                        R"({"error":"This number is not on WhatsApp"})", "application/json",
+                        "POST");
         typeInComposer("Refused one");
         press(Qt::Key_Return);
         QTRY_VERIFY2_WITH_TIMEOUT(statusOf("Refused one") == "FAILED", qPrintable(listed()), 15000);
@@ -335,7 +334,7 @@ private slots:
         QVERIFY(m_host->find("menuDiscard")->isVisible());
         press(Qt::Key_Escape);
 
-        m_service.pause();
+        m_service->pause();
         typeInComposer("Waiting one");
         press(Qt::Key_Return);
         QTRY_COMPARE(statusOf("Waiting one"), QStringLiteral("QUEUED"));
@@ -345,7 +344,7 @@ private slots:
         QCOMPARE(
             findItem(bubbleWith("Waiting one"), "bubbleStateText")->property("text").toString(),
             QStringLiteral("Waiting to send"));
-        m_service.resume();
+        m_service->resume();
     }
 
     // A viewer reads: the read-only strip, no composer.
@@ -360,6 +359,36 @@ private slots:
         QVERIFY(screen()->viewer());
         QVERIFY(m_host->find("readOnlyStrip")->isVisible());
         QVERIFY(!m_host->find("composer")->isVisible());
+    }
+
+    // More than a day since the customer wrote: the banner says a typed reply will not arrive,
+    // and the composer stays usable below it.
+    void closedReplyWindow() {
+        signIn("agent@palvio.test");
+        const QByteArray auth = "Bearer " + m_service->signInToken("agent@palvio.test").toUtf8();
+        QString closed;
+        for (const Conversation &c : m_chat->conversations()) {
+            const QJsonObject thread = m_service
+                                           ->call("GET", "/api/conversations/" + c.id + "/messages",
+                                                  {}, {{"Authorization", auth}})
+                                           .json();
+            if (!thread["session"].toObject()["open"].toBool(true)) {
+                closed = c.id;
+                break;
+            }
+        }
+        QVERIFY2(!closed.isEmpty(), "the demo data has no conversation with a closed window");
+        QVERIFY(load(false, {760, 640}));
+        QVERIFY(open(closed));
+        QTRY_VERIFY(m_host->find("replyWindowBanner")->isVisible());
+        QCOMPARE(m_host->find("replyWindowText")->property("text").toString(),
+                 QStringLiteral("More than 24 hours since they wrote. A typed reply will not be "
+                                "delivered."));
+        QVERIFY(m_host->find("sendTemplate")->isVisible());
+        QVERIFY(m_host->find("composer")->isVisible());
+        QVERIFY(m_host->find("composerField")->isEnabled());
+        QTest::qWait(300);
+        QVERIFY(m_host->save(m_host->grab(), "thread-closed-window-light.png"));
     }
 
     void screenshots_data() {
@@ -379,18 +408,19 @@ private slots:
         QVERIFY(!id.isEmpty());
         QVERIFY(open(id));
         QTRY_VERIFY(m_chat->connected());
-        m_service.inbound(id, customer.startsWith("M")
-                                  ? "Can I pay at pickup? See www.example.com/tours"
-                                  : QStringLiteral("هل يمكنني الدفع عند الاستلام؟"));
+        m_service->inbound(id, customer.startsWith("M")
+                                   ? "Can I pay at pickup? See www.example.com/tours"
+                                   : QStringLiteral("هل يمكنني الدفع عند الاستلام؟"));
         QTRY_VERIFY(newestContent().size() > 5);
-        m_service.fail("/api/conversations/" + id + "/messages", 400, 1,
-                       R"({"error":"This number is not on WhatsApp"})", "application/json", "POST");
+        m_service->fail("/api/conversations/" + id + "/messages", 400, 1,
+                        R"({"error":"This number is not on WhatsApp"})", "application/json",
+                        "POST");
         typeInComposer("Refused one");
         press(Qt::Key_Return);
         QTRY_COMPARE(newestStatus(), QStringLiteral("FAILED"));
-        m_service.typing(id);
+        m_service->typing(id);
         QTRY_VERIFY(m_chat->typing());
-        m_service.pause();
+        m_service->pause();
         typeInComposer("Waiting one");
         QCOMPARE(m_host->find("composerField")->property("text").toString(),
                  QStringLiteral("Waiting one"));
@@ -404,7 +434,10 @@ private slots:
             QStringLiteral("thread-%1-%2.png")
                 .arg(customer.startsWith("M") ? "english" : "arabic", dark ? "dark" : "light");
         QVERIFY(m_host->save(m_host->grab(), name));
-        m_service.resume();
+        // The whole name shows where there is room for it.
+        QQuickItem *title = findItem(m_host->find("thread"), "threadTitle");
+        QVERIFY(title && !title->property("truncated").toBool());
+        m_service->resume();
     }
 };
 

@@ -80,9 +80,12 @@ Rectangle {
                         // The name keeps its room first; the number gives way.
                         Text {
                             objectName: "threadTitle"
+                            // Whole pixels: the layout rounds a width down, and a name cut
+                            // by a quarter pixel would end in an ellipsis.
                             Layout.fillWidth: true
-                            Layout.maximumWidth: implicitWidth
-                            Layout.minimumWidth: Math.min(implicitWidth, 96)
+                            Layout.preferredWidth: Math.ceil(implicitWidth)
+                            Layout.maximumWidth: Math.ceil(implicitWidth)
+                            Layout.minimumWidth: Math.min(Math.ceil(implicitWidth), 96)
                             text: header.screen.title
                             color: header.theme.ink
                             font.pointSize: header.theme.points(15.5)
@@ -93,8 +96,11 @@ Rectangle {
                         Text {
                             id: phone
                             objectName: "threadPhone"
+                            // Nothing preferred: the layout gives it only what the name
+                            // leaves over.
                             Layout.fillWidth: true
                             Layout.minimumWidth: 0
+                            Layout.preferredWidth: 0
                             visible: header.screen.phoneText.length > 0
                             text: header.screen.phoneText
                             color: header.theme.inkSoft
