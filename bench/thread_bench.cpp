@@ -1,5 +1,5 @@
 // Message thread benchmarks on a 5,000-message thread built the way the engine builds it (the
-// service's JSON read by ChatApi::detailFrom), each beside a baseline measured in the same run:
+// service's JSON read by ChatApi::detailFrom), with baselines measured in the same run:
 //   - opening the thread when it is already cached: from the moment the engine hands the
 //     messages to the thread until the first frame with bubbles is drawn, with the whole thread
 //     screen bound (header, list, banner, composer); beside a bare ListView of 5,000 plain text
@@ -25,20 +25,18 @@
 //     frame to its frameSwapped (scrolling, delegate creation, polish, sync, render, flush: the
 //     UI thread's share). Xcb paces update requests at least 5 ms apart, so a light frame's
 //     interval is about 5 ms plus its work. Beside the bare list of 5,000 text rows scrolled the
-//     same way in the same window size.
+//     same way in the same window size. How many rows each sample passed (at the middle of the
+//     list) shows that it went through bubbles, not past the end.
+// thread_scene.* holds the thread, the windows and the offline engine; scroll_stepper.* the run
+// in the X window; ui_probes.h the heartbeat and the Xvfb start shared with the inbox bench.
 //
 //   palvio-bench-thread          everything, a table on stdout
 //   palvio-bench-thread scroll   the scroll run alone, in the display it is given (child)
 
-#include "core/api/api_client.h"
-#include "core/chat/chat_api.h"
-#include "core/chat/chat_store.h"
-#include "core/session/session.h"
-#include "support/memory_preferences.h"
-#include "support/memory_secret_store.h"
+#include "scroll_stepper.h"
+#include "thread_scene.h"
 #include "ui/kit/app_fonts.h"
 #include "ui/thread/composer_model.h"
-#include "ui/thread/thread_screen.h"
 #include "ui_probes.h"
 
 #include <QElapsedTimer>
@@ -47,38 +45,25 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageWriter>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QProcess>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QTemporaryDir>
-#include <QTest>
-#include <algorithm>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 
 using namespace palvio;
-using namespace palvio::test;
-using palvio::bench::Heartbeat;
+using namespace palvio::bench;
 
 namespace {
 
-constexpr int kMessages = 5000;
 constexpr int kSamples = 7;
 // Live messages into each sample's window, the first of them shown apart.
 constexpr int kLivePerWindow = 6;
 constexpr int kPictureSamples = 7;
-constexpr int kScrollSamples = 3;
-constexpr double kScrollSpeed = 2.4; // px per ms
-constexpr int kScrollMs = 4000;
 
 qint64 rssKiB() {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -91,159 +76,8 @@ qint64 rssKiB() {
     return 0;
 }
 
-// The service's reply for a thread of `count` messages, one a minute up to about now, in the
-// form the stand-in service writes them.
-QByteArray threadReply(int count) {
-    static const QStringList texts{
-        QStringLiteral("Hello, is the desert safari available on Friday?"),
-        QStringLiteral("Yes! Pickup is at 6:00 AM from your hotel. See www.example.com/safari"),
-        QStringLiteral("هل يمكنني الدفع عند الاستلام؟"),
-        QStringLiteral("It's 45.500 OMR per adult and 20.000 OMR per child."),
-        QStringLiteral("Thank you so much! 😊"),
-    };
-    static const QDateTime start =
-        QDateTime::currentDateTimeUtc().addSecs(-60LL * (kMessages + 100));
-    QJsonArray messages;
-    for (int i = 0; i < count; ++i) {
-        const bool inbound = i % 3 != 1;
-        messages.append(QJsonObject{
-            {"id", QStringLiteral("m-%1").arg(i)},
-            {"conversationId", "c-1"},
-            {"direction", inbound ? "inbound" : "outbound"},
-            {"type", "TEXT"},
-            {"status", inbound ? "RECEIVED" : "READ"},
-            {"content", texts.at(i % texts.size())},
-            {"mediaUrl", QJsonValue::Null},
-            {"createdAt", start.addSecs(60LL * i).toString(Qt::ISODateWithMs)},
-        });
-    }
-    const QJsonObject reply{
-        {"conversation", QJsonObject{{"messages", messages}, {"notes", QJsonArray()}}},
-        {"session", QJsonObject{{"open", true}, {"hoursLeft", 20}}}};
-    return QJsonDocument(reply).toJson(QJsonDocument::Compact);
-}
-
-// What the engine does with the reply's text before the thread model sees it.
-QList<Message> readReply(const QByteArray &reply) {
-    return ChatApi::detailFrom(QJsonDocument::fromJson(reply).object()).messages;
-}
-
-struct Figures {
-    QList<double> values;
-    // min / median / max; with p95 too once there are 20 values or more.
-    QString text(const char *unit = "ms", int decimals = 2) const {
-        QList<double> v = values;
-        std::sort(v.begin(), v.end());
-        if (v.isEmpty())
-            return QStringLiteral("-");
-        const auto n = [decimals](double x) { return QString::number(x, 'f', decimals); };
-        QString line =
-            QStringLiteral("min %1 / median %2").arg(n(v.first()), n(v.at(v.size() / 2)));
-        if (v.size() >= 20)
-            line += QStringLiteral(" / p95 %1").arg(n(v.at(qsizetype(v.size() * 0.95))));
-        return line + QStringLiteral(" / max %1 %2 (%3)")
-                          .arg(n(v.last()), QLatin1String(unit))
-                          .arg(v.size());
-    }
-};
-
-const QByteArray kThreadHost = "import QtQuick\n"
-                               "import Palvio\n"
-                               "Window {\n"
-                               "    id: window\n"
-                               "    width: 900; height: 720\n"
-                               "    property Session session\n"
-                               "    color: kit.background\n"
-                               "    PalvioTheme { id: kit; stillness: true }\n"
-                               "    MessageThread {\n"
-                               "        objectName: \"thread\"\n"
-                               "        anchors.fill: parent\n"
-                               "        theme: kit\n"
-                               "        session: window.session\n"
-                               "    }\n"
-                               "}\n";
-
-const QByteArray kBareHost = "import QtQuick\n"
-                             "Window {\n"
-                             "    width: 900; height: 720\n"
-                             "    property var rows\n"
-                             "    ListView {\n"
-                             "        objectName: \"messageList\"\n"
-                             "        anchors.fill: parent\n"
-                             "        model: rows\n"
-                             "        verticalLayoutDirection: ListView.BottomToTop\n"
-                             "        delegate: Text { width: ListView.view.width; text: display;"
-                             " wrapMode: Text.Wrap; padding: 12 }\n"
-                             "    }\n"
-                             "}\n";
-
-// An engine without a service with one conversation open, as after a click in the list.
-struct OfflineChat {
-    MemoryPreferences prefs;
-    MemorySecretStore secrets;
-    ApiClient api{std::nullopt, prefs, secrets};
-    ChatStore chat{api, nullptr, nullptr};
-    Session session{Session::Engines{.api = &api, .chat = &chat}};
-};
-
-std::unique_ptr<QQuickWindow> show(QQmlEngine &engine, const QByteArray &qml,
-                                   const QVariantMap &properties) {
-    QQmlComponent component(&engine);
-    component.setData(qml, QUrl(QStringLiteral("qrc:/bench/Host.qml")));
-    std::unique_ptr<QQuickWindow> window(
-        qobject_cast<QQuickWindow *>(component.createWithInitialProperties(properties)));
-    if (!window) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-        return nullptr;
-    }
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window.get()))
-        return nullptr;
-    return window;
-}
-
-// Waits for the next frame the window draws; the milliseconds from `clock`'s start. Runs the
-// event loop without the sleeps of QTest::qWaitFor, which a heartbeat would count as stalls.
-double untilFrame(QQuickWindow *window, const QElapsedTimer &clock) {
-    double at = -1;
-    QEventLoop loop;
-    auto connection = QObject::connect(window, &QQuickWindow::frameSwapped, &loop, [&] {
-        at = clock.isValid() ? double(clock.nsecsElapsed()) / 1e6 : 0;
-        loop.quit();
-    });
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    window->requestUpdate();
-    loop.exec();
-    QObject::disconnect(connection);
-    return at;
-}
-
-// The whole thread screen in a window with the 5,000 messages shown.
-struct ThreadScene {
-    QQmlEngine engine;
-    OfflineChat offline;
-    std::unique_ptr<QQuickWindow> window;
-    QQuickItem *list = nullptr;
-
-    bool showEmpty() {
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        window = show(engine, kThreadHost, {{"session", QVariant::fromValue(&offline.session)}});
-        if (!window)
-            return false;
-        QCoro::waitFor(offline.chat.open(QStringLiteral("c-1")));
-        untilFrame(window.get(), QElapsedTimer());
-        list = window->findChild<QQuickItem *>(QStringLiteral("messageList"));
-        return list != nullptr;
-    }
-    bool holdsThread() const { return list && list->property("count").toInt() == kMessages; }
-    ComposerModel *composer() const {
-        QObject *item = window->findChild<QObject *>(QStringLiteral("composer"));
-        return item ? item->property("model").value<ComposerModel *>() : nullptr;
-    }
-};
-
 // Opening, memory and live messages, one fresh window per sample.
-int threadFigures(const QList<Message> &messages) {
+int threadFigures(const QByteArray &reply) {
     Figures open, bare, openMemory, bareMemory, read, apply, update, toFrame, firstApply,
         firstUpdate, liveRows;
     for (int sample = 0; sample < kSamples; ++sample) {
@@ -251,10 +85,12 @@ int threadFigures(const QList<Message> &messages) {
             ThreadScene scene;
             if (!scene.showEmpty())
                 return 1;
+            QList<Message> opened = readReply(reply);
             const qint64 before = rssKiB();
             QElapsedTimer clock;
             clock.start();
-            scene.offline.chat.threadModel()->apply(messages, {});
+            scene.offline.chat.threadModel()->apply(opened, {});
+            opened.clear();
             open.values << untilFrame(scene.window.get(), clock);
             if (!scene.holdsThread()) {
                 std::fprintf(stderr, "the list does not hold the thread\n");
@@ -268,10 +104,10 @@ int threadFigures(const QList<Message> &messages) {
             QSignalSpy inserted(scene.list->property("model").value<QAbstractItemModel *>(),
                                 &QAbstractItemModel::rowsInserted);
             for (int i = 0; i < kLivePerWindow; ++i) {
-                const QByteArray reply = threadReply(kMessages + i + 1);
+                const QByteArray grownReply = threadReply(kMessages + i + 1);
                 QElapsedTimer liveClock;
                 liveClock.start();
-                const QList<Message> grown = readReply(reply);
+                const QList<Message> grown = readReply(grownReply);
                 read.values << double(liveClock.nsecsElapsed()) / 1e6;
                 liveClock.restart();
                 model->apply(grown, {});
@@ -289,7 +125,7 @@ int threadFigures(const QList<Message> &messages) {
         {
             QQmlEngine engine;
             QStringList texts;
-            for (const Message &m : messages)
+            for (const Message &m : readReply(reply))
                 texts << m.content;
             QStringListModel rows;
             auto window = show(engine, kBareHost, {});
@@ -365,7 +201,7 @@ bool writePhoto(const QString &path) {
 }
 
 // The photo attached through the composer while a heartbeat watches the UI thread.
-int pictureFigures(const QList<Message> &messages) {
+int pictureFigures(const QByteArray &reply) {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("IMG_4000x3000.jpg"));
     if (!folder.isValid() || !writePhoto(path)) {
@@ -375,7 +211,7 @@ int pictureFigures(const QList<Message> &messages) {
     ThreadScene scene;
     if (!scene.showEmpty())
         return 1;
-    scene.offline.chat.threadModel()->apply(messages, {});
+    scene.load(reply);
     untilFrame(scene.window.get(), QElapsedTimer());
     ComposerModel *composer = scene.composer();
     if (!composer || !scene.holdsThread()) {
@@ -438,146 +274,9 @@ int pictureFigures(const QList<Message> &messages) {
     return 0;
 }
 
-// Frames while `list` scrolls from where it is towards older rows.
-struct ScrollRun {
-    QList<double> intervals, work;
-    double distance = 0;
-    int rowsPassed = 0;
-};
-
-// Steps the list on every update request of the window, just before the window draws.
-class Stepper : public QObject {
-public:
-    Stepper(QQuickWindow *window, QQuickItem *list)
-        : m_window(window)
-        , m_list(list) {}
-    ScrollRun run(int ms) {
-        ScrollRun result;
-        const int firstRow = rowAtMiddle();
-        m_startY = m_list->property("contentY").toDouble();
-        qint64 lastSwap = -1;
-        const auto swapped = connect(m_window, &QQuickWindow::frameSwapped, this, [&] {
-            const qint64 now = m_clock.nsecsElapsed();
-            if (lastSwap >= 0)
-                result.intervals << double(now - lastSwap) / 1e6;
-            if (m_frameStart >= 0)
-                result.work << double(now - m_frameStart) / 1e6;
-            m_frameStart = -1;
-            lastSwap = now;
-        });
-        m_window->installEventFilter(this);
-        m_clock.start();
-        m_window->update();
-        QEventLoop loop;
-        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-        loop.exec();
-        m_window->removeEventFilter(this);
-        disconnect(swapped);
-        result.distance = m_startY - m_list->property("contentY").toDouble();
-        result.rowsPassed = rowAtMiddle() - firstRow;
-        return result;
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (watched == m_window && event->type() == QEvent::UpdateRequest) {
-            m_frameStart = m_clock.nsecsElapsed();
-            // Back in time: in a list laid out from the bottom, older rows lie above.
-            m_list->setProperty("contentY", m_startY - kScrollSpeed * double(m_frameStart) / 1e6);
-            m_window->update();
-        }
-        return false;
-    }
-
-private:
-    int rowAtMiddle() const {
-        int row = -1;
-        QMetaObject::invokeMethod(
-            m_list, "indexAt", Q_RETURN_ARG(int, row), Q_ARG(qreal, m_list->width() / 2),
-            Q_ARG(qreal, m_list->property("contentY").toDouble() + m_list->height() / 2));
-        return row;
-    }
-
-    QQuickWindow *m_window;
-    QQuickItem *m_list;
-    QElapsedTimer m_clock;
-    qint64 m_frameStart = -1;
-    double m_startY = 0;
-};
-
-QString scrollLine(const char *name, const QList<ScrollRun> &runs) {
-    QList<double> intervals, work, p95s;
-    double distance = 0;
-    int rows = 0;
-    for (const ScrollRun &run : runs) {
-        intervals << run.intervals;
-        work << run.work;
-        QList<double> v = run.intervals;
-        std::sort(v.begin(), v.end());
-        if (!v.isEmpty())
-            p95s << v.at(qsizetype(v.size() * 0.95));
-        distance += run.distance;
-        rows += run.rowsPassed;
-    }
-    const auto over =
-        std::count_if(intervals.begin(), intervals.end(), [](double f) { return f > 16.7; });
-    QStringList perSample;
-    for (double p : p95s)
-        perSample << QString::number(p, 'f', 1);
-    return QStringLiteral("  %1\n    frame interval: %2\n    frame work:     %3\n"
-                          "    %4 of %5 intervals over 16.7 ms; p95 per sample: %6 ms; "
-                          "%7 px and %8 rows scrolled in all\n")
-        .arg(QLatin1String(name), Figures{intervals}.text(), Figures{work}.text())
-        .arg(over)
-        .arg(intervals.size())
-        .arg(perSample.join(QStringLiteral(", ")))
-        .arg(distance, 0, 'f', 0)
-        .arg(rows);
-}
-
-// The child: scrolls the thread screen and the bare list, alternately, in fresh windows.
-int scrollChild() {
-    installAppFonts();
-    const QList<Message> messages = readReply(threadReply(kMessages));
-    QStringList texts;
-    for (const Message &m : messages)
-        texts << m.content;
-    QList<ScrollRun> thread, bare;
-    for (int sample = 0; sample < kScrollSamples; ++sample) {
-        {
-            ThreadScene scene;
-            if (!scene.showEmpty())
-                return 2;
-            scene.offline.chat.threadModel()->apply(messages, {});
-            // The list settles at the newest message (the screen's own follow rule).
-            for (int i = 0; i < 5; ++i)
-                untilFrame(scene.window.get(), QElapsedTimer());
-            if (!scene.holdsThread())
-                return 3;
-            thread << Stepper(scene.window.get(), scene.list).run(kScrollMs);
-        }
-        {
-            QQmlEngine engine;
-            QStringListModel rows(texts);
-            auto window =
-                show(engine, kBareHost, {{"rows", QVariant::fromValue<QObject *>(&rows)}});
-            if (!window)
-                return 2;
-            auto *list = window->findChild<QQuickItem *>(QStringLiteral("messageList"));
-            QMetaObject::invokeMethod(list, "positionViewAtBeginning");
-            for (int i = 0; i < 5; ++i)
-                untilFrame(window.get(), QElapsedTimer());
-            bare << Stepper(window.get(), list).run(kScrollMs);
-        }
-    }
-    std::printf("%s", qPrintable(scrollLine("the thread screen (MessageBubble rows)", thread)));
-    std::printf("%s", qPrintable(scrollLine("bare ListView of 5000 plain text rows", bare)));
-    return 0;
-}
-
 void scrollFigures() {
     QString display;
-    std::unique_ptr<QProcess> xvfb = bench::startXvfb(display);
+    std::unique_ptr<QProcess> xvfb = startXvfb(display);
     if (!xvfb) {
         std::printf("Scrolling: Xvfb did not start; not measured\n");
         return;
@@ -615,12 +314,12 @@ int main(int argc, char *argv[]) {
         return scrollChild();
 
     installAppFonts();
-    const QList<Message> messages = readReply(threadReply(kMessages));
-    if (messages.size() != kMessages)
+    const QByteArray reply = threadReply(kMessages);
+    if (readReply(reply).size() != kMessages)
         return 1;
-    if (const int failed = threadFigures(messages))
+    if (const int failed = threadFigures(reply))
         return failed;
-    if (const int failed = pictureFigures(messages))
+    if (const int failed = pictureFigures(reply))
         return failed;
     std::fflush(stdout);
     scrollFigures();
