@@ -30,6 +30,7 @@
 #include "ui/inbox/visible_conversations.h"
 #include "ui/kit/app_fonts.h"
 #include "ui/shell/shell_state.h"
+#include "ui_probes.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -60,6 +61,8 @@
 
 using namespace palvio;
 using namespace palvio::test;
+using palvio::bench::Heartbeat;
+using palvio::bench::startXvfb;
 
 namespace {
 
@@ -475,44 +478,6 @@ int liveChild(const QString &baseUrl) {
     return 0;
 }
 
-// Ticks every millisecond on the UI thread and keeps the longest gap between two ticks: how
-// long the thread was kept from its event loop, which is what a user feels as a stuck window.
-class Heartbeat : public QObject {
-public:
-    Heartbeat() {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        connect(&m_timer, &QTimer::timeout, this, &Heartbeat::tick);
-    }
-    void start() {
-        m_longest = 0;
-        m_last = 0;
-        m_clock.start();
-        m_timer.start();
-    }
-    // Milliseconds since start().
-    double elapsed() const { return double(m_clock.nsecsElapsed()) / 1e6; }
-    // The longest stall in milliseconds: the longest gap less the millisecond the timer waits
-    // on purpose. The gap up to this call counts too.
-    double stop() {
-        tick();
-        m_timer.stop();
-        return qMax(0.0, double(m_longest) / 1e6 - 1.0);
-    }
-
-private:
-    void tick() {
-        const qint64 now = m_clock.nsecsElapsed();
-        m_longest = qMax(m_longest, now - m_last);
-        m_last = now;
-    }
-
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
-
 // Customers write to these conversations (id, text), all requests in flight at once; the
 // service stores each as an inbound message, which changes the conversation's row.
 bool customersWrite(const QString &baseUrl, const QList<std::pair<QString, QString>> &messages) {
@@ -896,19 +861,6 @@ void printLive(const QString &base, const QProcessEnvironment &env) {
         }
     }
     std::printf("\n");
-}
-
-// An X server of its own for the scroll run; none when Xvfb is missing.
-std::unique_ptr<QProcess> startXvfb(QString &display) {
-    auto xvfb = std::make_unique<QProcess>();
-    xvfb->start(QStringLiteral("Xvfb"),
-                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                 QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                 QStringLiteral("tcp")});
-    if (!xvfb->waitForStarted(5000) || !xvfb->waitForReadyRead(10000))
-        return nullptr;
-    display = QStringLiteral(":") + QString::fromLatin1(xvfb->readLine().trimmed());
-    return xvfb;
 }
 
 int parent() {

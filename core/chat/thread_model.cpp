@@ -78,18 +78,26 @@ int ThreadModel::indexOf(const QString &id) const {
 }
 
 void ThreadModel::apply(const QList<Message> &service, const QList<LocalMessage> &local) {
+    // Shared, not copied, when nothing written here waits: the common case of a live message.
     QList<Message> next = service;
-    next.reserve(service.size() + local.size());
-    // A local message the service already holds (same id) is shown once, as the service's.
-    QSet<QString> held;
-    for (const Message &m : service)
-        held.insert(m.id);
     QList<LocalMessage> kept;
-    for (const LocalMessage &l : local) {
-        if (held.contains(l.id))
-            continue;
-        kept.append(l);
-        next.append(l.toMessage());
+    if (!local.isEmpty()) {
+        // A local message the service already holds (same id) is shown once, as the service's.
+        QSet<QString> localIds;
+        for (const LocalMessage &l : local)
+            localIds.insert(l.id);
+        QSet<QString> held;
+        for (const Message &m : service) {
+            if (localIds.contains(m.id))
+                held.insert(m.id);
+        }
+        next.reserve(service.size() + local.size());
+        for (const LocalMessage &l : local) {
+            if (held.contains(l.id))
+                continue;
+            kept.append(l);
+            next.append(l.toMessage());
+        }
     }
     m_serviceCount = int(service.size());
     m_local = kept;
@@ -142,7 +150,7 @@ void ThreadModel::transform(const QList<Message> &next) {
             prefix = m_rows.at(i).id == next.at(i).id;
         if (prefix) {
             for (int i = 0; i < before; ++i) {
-                if (!(m_rows.at(i) == next.at(i))) {
+                if (!m_rows.at(i).sameFields(next.at(i))) {
                     m_rows[i] = next.at(i);
                     emit dataChanged(index(i), index(i));
                 }
@@ -184,7 +192,7 @@ void ThreadModel::transform(const QList<Message> &next) {
     for (int i = 0; i < next.size(); ++i) {
         const Message &want = next.at(i);
         if (i < m_rows.size() && m_rows.at(i).id == want.id) {
-            if (!(m_rows.at(i) == want)) {
+            if (!m_rows.at(i).sameFields(want)) {
                 m_rows[i] = want;
                 emit dataChanged(index(i), index(i));
             }
@@ -203,7 +211,7 @@ void ThreadModel::transform(const QList<Message> &next) {
             beginMoveRows({}, from, from, {}, i);
             m_rows.move(from, i);
             endMoveRows();
-            if (!(m_rows.at(i) == want)) {
+            if (!m_rows.at(i).sameFields(want)) {
                 m_rows[i] = want;
                 emit dataChanged(index(i), index(i));
             }

@@ -24,7 +24,9 @@ struct LocalMessage {
 // The open thread as a list model: the service's messages oldest first, then the messages
 // written here that the service does not hold yet, always after them. Every replacement goes
 // through `apply`, which tells views only what differs: a new message is one insertion, a
-// changed status one row change.
+// changed status one row change. Rows are compared by their fields, not by the service's JSON
+// object each was read from (`Message::raw`): a reply read again that changes nothing shown keeps
+// the rows as they are.
 class ThreadModel : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)

@@ -87,6 +87,14 @@ public:
 
     // Field-wise; dates compare as instants.
     bool operator==(const Message &other) const = default;
+    // The same but for `raw`, the service's own copy of these values: whether anything shown or
+    // used differs. Far cheaper than == on two readings of one message, which compares their
+    // JSON objects key by key.
+    bool sameFields(const Message &other) const {
+        return id == other.id && content == other.content && direction == other.direction &&
+               type == other.type && status == other.status && createdAt == other.createdAt &&
+               mediaUrl == other.mediaUrl && translation == other.translation;
+    }
 };
 
 } // namespace palvio

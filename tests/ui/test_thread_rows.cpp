@@ -1,13 +1,14 @@
 // The thread as the message list shows it: links cut out of text, day labels, the rule that
 // keeps the list at the newest message, what a bubble reads from its row, and the list following
 // the thread row by row (newest first, through the search) without ever being rebuilt for a
-// new message or a status change.
+// new message or a status change, nor when the whole thread is read again.
 #include "core/chat/thread_model.h"
 #include "ui/thread/linkable_text.h"
 #include "ui/thread/thread_rows.h"
 #include "ui/thread/thread_screen.h"
 
 #include <QAbstractItemModelTester>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
@@ -299,6 +300,68 @@ private slots:
         QCOMPARE(idsOf(rows).first(), QStringLiteral("d"));
         QCOMPARE(spy.resets.size(), 0);
         checkAgainstScratch(rows, &thread);
+    }
+
+    // The engine reads the whole thread again for every live message, each message a new copy
+    // of the service's object. Rows that read the same are left alone whatever else that object
+    // holds; a change to anything a row shows is one change of that row.
+    void rereadThread_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<int>("changes");
+        QTest::newRow("read again as it was") << "" << QJsonValue() << 0;
+        QTest::newRow("a key no row shows") << "conversationId" << QJsonValue("c-2") << 0;
+        QTest::newRow("status") << "status" << QJsonValue("READ") << 1;
+        QTest::newRow("content") << "content" << QJsonValue("edited") << 1;
+        QTest::newRow("type") << "type" << QJsonValue("IMAGE") << 1;
+        QTest::newRow("direction") << "direction" << QJsonValue("bot") << 1;
+        QTest::newRow("time") << "createdAt" << QJsonValue("2025-03-14T15:30:30.000Z") << 1;
+        QTest::newRow("media") << "mediaUrl" << QJsonValue("https://cdn.test/a.jpg") << 1;
+    }
+    void rereadThread() {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QFETCH(int, changes);
+        const auto read = [](const QList<QJsonObject> &objects) {
+            QList<Message> messages;
+            for (const QJsonObject &o : objects)
+                messages << Message::fromJson(o);
+            return messages;
+        };
+        QList<QJsonObject> objects;
+        for (int i = 0; i < 3; ++i) {
+            objects << QJsonObject{
+                {"id", "m" + QString::number(i)},
+                {"conversationId", "c-1"},
+                {"direction", "inbound"},
+                {"type", "TEXT"},
+                {"status", "SENT"},
+                {"content", "hello"},
+                {"createdAt", kNow.toUTC().addSecs(60 * i).toString(Qt::ISODateWithMs)}};
+        }
+        ThreadModel thread;
+        thread.apply(read(objects), {});
+        Spy spy(&thread);
+        if (!key.isEmpty())
+            objects[1].insert(key, value);
+        thread.apply(read(objects), {});
+        QCOMPARE(spy.changed.size(), changes);
+        if (changes > 0)
+            QCOMPARE(spy.changed.at(0).at(0).value<QModelIndex>().row(), 1);
+        QCOMPARE(spy.inserted.size() + spy.removed.size() + spy.moved.size() + spy.resets.size(),
+                 0);
+        QVERIFY(thread.messages().at(1).sameFields(Message::fromJson(objects[1])));
+
+        // A message written here that the service now holds under the same id is shown once,
+        // as the service's.
+        spy.clear();
+        thread.apply(read(objects), {LocalMessage{"m1", "hello", kNow.addSecs(60)},
+                                     LocalMessage{"queued-1", "on my way", kNow.addSecs(90)}});
+        QCOMPARE(thread.count(), 4);
+        QCOMPARE(thread.messages().at(1).content, objects[1].value("content").toString());
+        QCOMPARE(thread.messages().at(3).id, QStringLiteral("queued-1"));
+        QCOMPARE(thread.local().size(), 1);
+        QCOMPARE(spy.inserted.size(), 1);
     }
 
     // A search lists only matching messages; changes outside the search do not reach the list,
