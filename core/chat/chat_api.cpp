@@ -54,6 +54,22 @@ QCoro::Task<QList<Conversation>> recordsAside(QList<QJsonObject> objects) {
     co_return rows;
 }
 
+// Runs `work` on a pool thread and hands its result back here. For whole threads: reading,
+// merging and turning thousands of messages into records costs tens of milliseconds, more than a
+// frame, every time a message arrives in a long thread.
+template <typename Work> QCoro::Task<std::invoke_result_t<Work>> aside(Work work) {
+    using Result = std::invoke_result_t<Work>;
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> done = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+        promise->addResult(work());
+        promise->finish();
+    });
+    Result result = co_await done;
+    co_return result;
+}
+
 // Milliseconds of a message's "createdAt", when readable.
 std::optional<qint64> createdAtOf(const QJsonObject &message) {
     const QJsonValue value = message.value(QLatin1String("createdAt"));
@@ -136,20 +152,29 @@ QCoro::Task<ConversationDetail> ChatApi::conversationDetail(ApiClient *api, QStr
     std::optional<QJsonObject> cached;
     if (store)
         cached = co_await store->thread(id);
-    const std::optional<QString> after = cached ? newestMessageAt(*cached) : std::nullopt;
+    std::optional<QString> after;
+    if (cached) {
+        auto newest = [cached] { return newestMessageAt(*cached); };
+        after = co_await aside(std::move(newest));
+    }
     QString path = QStringLiteral("/api/conversations/") + id + QStringLiteral("/messages");
     if (after)
         path += QStringLiteral("?after=") + component(*after);
 
-    QJsonObject reply = co_await api->get(path);
+    const QJsonObject reply = co_await api->get(path);
+    const QJsonValue tail = reply.value(QLatin1String("tail"));
+    const bool merge = store && cached && tail.isBool() && tail.toBool();
+    auto build = [reply, cached, merge] {
+        QJsonObject thread = merge ? mergeThread(*cached, reply) : reply;
+        ConversationDetail detail = detailFrom(thread);
+        return std::pair{std::move(thread), std::move(detail)};
+    };
+    std::pair<QJsonObject, ConversationDetail> built = co_await aside(std::move(build));
     if (store) {
-        const QJsonValue tail = reply.value(QLatin1String("tail"));
-        if (tail.isBool() && tail.toBool() && cached)
-            reply = mergeThread(*cached, reply);
         // Written without waiting; a write lost at quit only costs a full fetch next time.
-        QCoro::connect(store->saveThread(id, reply), api, [] {});
+        QCoro::connect(store->saveThread(id, built.first), store.get(), [] {});
     }
-    co_return detailFrom(reply);
+    co_return std::move(built.second);
 }
 
 QCoro::Task<std::optional<ConversationDetail>> ChatApi::cachedConversationDetail(ApiClient *api,
@@ -160,7 +185,9 @@ QCoro::Task<std::optional<ConversationDetail>> ChatApi::cachedConversationDetail
     const std::optional<QJsonObject> thread = co_await store->thread(id);
     if (!thread)
         co_return std::nullopt;
-    co_return detailFrom(*thread);
+    auto build = [thread] { return detailFrom(*thread); };
+    ConversationDetail detail = co_await aside(std::move(build));
+    co_return detail;
 }
 
 std::optional<QString> ChatApi::newestMessageAt(const QJsonObject &cached) {

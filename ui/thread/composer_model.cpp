@@ -189,49 +189,35 @@ void ComposerModel::attachCameraPicture(const QImage &picture) {
 }
 
 QCoro::Task<> ComposerModel::sendImage(QString path) {
-    co_await sendFile(Source::picture, std::move(path));
+    const std::shared_ptr<Attachments> media = attachmentsHandle();
+    setPreparing(true);
+    co_await sendPrepared(media, media->image(std::move(path)), QStringLiteral("IMAGE"));
 }
 
 QCoro::Task<> ComposerModel::sendDocument(QString path) {
-    co_await sendFile(Source::document, std::move(path));
-}
-
-QCoro::Task<> ComposerModel::sendFile(Source source, QString path) {
-    QPointer<ComposerModel> self(this);
     const std::shared_ptr<Attachments> media = attachmentsHandle();
     setPreparing(true);
-    std::optional<PickedFile> file;
-    std::exception_ptr failure;
-    try {
-        if (source == Source::picture)
-            file = co_await media->image(path);
-        else
-            file = co_await media->document(path);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    setPreparing(false);
-    if (failure) {
-        reportFailure(failure);
-        co_return;
-    }
-    co_await sendPicked(std::move(*file), source == Source::picture ? QStringLiteral("IMAGE")
-                                                                    : QStringLiteral("DOCUMENT"));
+    co_await sendPrepared(media, media->document(std::move(path)), QStringLiteral("DOCUMENT"));
 }
 
 QCoro::Task<> ComposerModel::sendCameraPicture(QImage picture) {
-    QPointer<ComposerModel> self(this);
     const std::shared_ptr<Attachments> media = attachmentsHandle();
     setPreparing(true);
+    co_await sendPrepared(media, media->cameraPicture(std::move(picture)), QStringLiteral("IMAGE"));
+}
+
+// `setPreparing(true)` was called by the caller, before the preparation started.
+QCoro::Task<> ComposerModel::sendPrepared(std::shared_ptr<Attachments> media,
+                                          QCoro::Task<PickedFile> preparing, QString type) {
+    QPointer<ComposerModel> self(this);
     std::optional<PickedFile> file;
     std::exception_ptr failure;
     try {
-        file = co_await media->cameraPicture(picture);
+        file = co_await std::move(preparing);
     } catch (...) {
         failure = std::current_exception();
     }
+    media.reset();
     if (!self)
         co_return;
     setPreparing(false);
@@ -239,7 +225,7 @@ QCoro::Task<> ComposerModel::sendCameraPicture(QImage picture) {
         reportFailure(failure);
         co_return;
     }
-    co_await sendPicked(std::move(*file), QStringLiteral("IMAGE"));
+    co_await sendPicked(std::move(*file), type);
 }
 
 QCoro::Task<> ComposerModel::sendVoiceNote(PickedFile file) {

@@ -126,8 +126,10 @@ signals:
     void notice(const QString &message, int durationMs);
 
 private:
-    enum class Source { picture, document };
-    QCoro::Task<> sendFile(Source source, QString path);
+    // Waits for `preparing` (a file being read, scaled or re-encoded by `media`) with the
+    // composer busy, then sends the result as a message of `type`.
+    QCoro::Task<> sendPrepared(std::shared_ptr<Attachments> media,
+                               QCoro::Task<PickedFile> preparing, QString type);
     // Hands a file to the chat engine as a message of `type` ("IMAGE", "DOCUMENT", "AUDIO").
     QCoro::Task<> sendPicked(PickedFile file, QString type);
     // Says why an attachment did not go: the refusal's own sentence, or the general one.
