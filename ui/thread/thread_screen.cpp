@@ -26,7 +26,7 @@ void ThreadScreen::setSession(Session *session) {
     m_rows.setServiceBaseUrl(api ? api->baseUrl() : QString());
     attach(session ? session->chat() : nullptr);
     emit dependenciesChanged();
-    emit headerChanged();
+    refreshHeader();
     emit threadChanged();
     emit sendingChanged();
     emit typingChanged();
@@ -54,9 +54,9 @@ void ThreadScreen::attach(ChatStore *chat) {
     connect(chat, &ChatStore::typingChanged, this, &ThreadScreen::typingChanged);
     // The bot switch and a renamed contact reach the header through the list's rows.
     connect(chat->conversationModel(), &QAbstractItemModel::dataChanged, this,
-            &ThreadScreen::headerChanged);
+            &ThreadScreen::refreshHeader);
     connect(chat->conversationModel(), &QAbstractItemModel::modelReset, this,
-            &ThreadScreen::headerChanged);
+            &ThreadScreen::refreshHeader);
 }
 
 void ThreadScreen::onThreadChanged() {
@@ -67,7 +67,7 @@ void ThreadScreen::onThreadChanged() {
     touched.subtract(QSet<QString>(now).intersect(m_translating));
     m_translating = now;
     m_rows.refreshTranslating(touched);
-    emit headerChanged();
+    refreshHeader();
     emit threadChanged();
 }
 
@@ -79,41 +79,43 @@ QString ThreadScreen::conversationId() const {
     return m_chat ? m_chat->openIdText() : QString();
 }
 
+void ThreadScreen::refreshHeader() {
+    Header now;
+    if (m_chat) {
+        now.id = m_chat->openIdText();
+        if (const auto open = m_chat->openConversation()) {
+            now.title = cleanUtf16(open->name);
+            now.phone = open->customerPhone;
+            if (!open->customerPhone.isEmpty() && open->customerPhone != open->name)
+                now.phoneText = open->customerPhone;
+            now.initials = open->initials();
+            now.botActive = open->botActive;
+        }
+    }
+    if (now == m_header)
+        return;
+    m_header = std::move(now);
+    emit headerChanged();
+}
+
 QString ThreadScreen::title() const {
-    if (!m_chat)
-        return {};
-    const auto open = m_chat->openConversation();
-    return open ? cleanUtf16(open->name) : QString();
+    return m_header.title;
 }
 
 QString ThreadScreen::phone() const {
-    if (!m_chat)
-        return {};
-    const auto open = m_chat->openConversation();
-    return open ? open->customerPhone : QString();
+    return m_header.phone;
 }
 
 QString ThreadScreen::phoneText() const {
-    if (!m_chat)
-        return {};
-    const auto open = m_chat->openConversation();
-    if (!open || open->customerPhone.isEmpty() || open->customerPhone == open->name)
-        return {};
-    return open->customerPhone;
+    return m_header.phoneText;
 }
 
 QString ThreadScreen::initials() const {
-    if (!m_chat)
-        return {};
-    const auto open = m_chat->openConversation();
-    return open ? open->initials() : QString();
+    return m_header.initials;
 }
 
 bool ThreadScreen::botActive() const {
-    if (!m_chat)
-        return false;
-    const auto open = m_chat->openConversation();
-    return open && open->botActive;
+    return m_header.botActive;
 }
 
 QString ThreadScreen::answering() const {

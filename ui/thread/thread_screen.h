@@ -105,8 +105,22 @@ signals:
     void searchChanged();
 
 private:
+    // What the header shows, kept so that a change elsewhere in the conversation list redraws
+    // nothing.
+    struct Header {
+        QString id;
+        QString title;
+        QString phone;
+        QString phoneText;
+        QString initials;
+        bool botActive = false;
+        bool operator==(const Header &) const = default;
+    };
     void attach(ChatStore *chat);
     void onThreadChanged();
+    // Reads the header again and tells the view only when it changed.
+    void refreshHeader();
+    Header m_header;
 
     QPointer<Session> m_session;
     QPointer<ChatStore> m_chat;
