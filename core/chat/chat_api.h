@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 #include <QJsonObject>
+#include <QStringList>
 #include <chrono>
 #include <optional>
 
@@ -22,6 +23,23 @@ struct ConversationSync {
 
 // The chat engine's service operations, over the app's one client. Each takes the client it
 // talks through; none keeps state of its own.
+// What the template composer hands over for one send.
+struct TemplateSend {
+    struct Card {
+        QString imageUrl;
+        QStringList variables;
+    };
+    QString name;
+    QStringList variables;
+    QString language;
+    std::optional<QString> headerMediaUrl;
+    std::optional<QString> headerMediaType;
+    std::optional<QString> headerDocumentName;
+    QList<Card> cards;
+    // The body with the values filled in, as the thread shows it.
+    QString content;
+};
+
 class ChatApi {
 public:
     // Conversations and threads: the list synchronised through the local cache, threads fetched
@@ -55,6 +73,12 @@ public:
                                       double longitude);
     // The text of a shared location: a map link for the coordinates.
     static QString locationText(double latitude, double longitude);
+
+    // An approved template, sent as chosen in the template composer. The service's refusal and
+    // Meta's ("delivered": false) both fail with ApiException.
+    static QCoro::Task<> sendTemplate(ApiClient *api, QString conversationId, TemplateSend send);
+    // The body of that request.
+    static QJsonObject templateBody(const TemplateSend &send);
 
     // Search over customers and message text; a query under 2 characters (trimmed) gives no
     // hits without asking the service.

@@ -379,21 +379,29 @@ QCoro::Task<std::optional<QString>> ChatStore::sendTemplate(TemplateRequest requ
     m_sending = true;
     notify(ThreadChange | SendingChange);
     std::optional<QString> failure;
-    ConversationDetail detail;
+    std::optional<ConversationDetail> detail;
     try {
         co_await request(m_api, id);
-        detail = co_await ChatApi::conversationDetail(&m_api, id);
     } catch (const ApiException &e) {
         failure = e.error();
     } catch (const std::exception &) {
         failure = QStringLiteral("The template was not sent");
     }
+    // Once the service took the template it was sent: a failed refresh afterwards must not tell
+    // staff otherwise (they would send it twice). The thread catches up on the next event.
+    if (!failure) {
+        try {
+            detail = co_await ChatApi::conversationDetail(&m_api, id);
+        } catch (const std::exception &e) {
+            qCDebug(lcChat) << "thread not refreshed after a template:" << e.what();
+        }
+    }
     if (!self)
         co_return failure;
-    if (!failure && m_openId == id) {
-        m_thread.apply(detail.messages, m_thread.local());
-        m_sessionOpen = detail.sessionOpen;
-        m_hoursLeft = detail.hoursLeft;
+    if (detail && m_openId == id) {
+        m_thread.apply(detail->messages, m_thread.local());
+        m_sessionOpen = detail->sessionOpen;
+        m_hoursLeft = detail->hoursLeft;
     }
     m_sending = false;
     notify(ThreadChange | SendingChange);
