@@ -61,8 +61,11 @@ void MessageRow::write(JsonWriter &out) const {
         .field("status", status)
         .field("content", content)
         .field("mediaUrl", mediaUrl)
-        .field("createdAt", createdAt)
-        .endObject();
+        .field("createdAt", createdAt);
+    if (extra) {
+        out.members(*extra);
+    }
+    out.endObject();
 }
 
 void NoteRow::write(JsonWriter &out) const {
@@ -110,7 +113,7 @@ std::vector<ConversationRow> conversations(Database &db, int64_t workspaceId,
 std::vector<MessageRow> messages(Database &db, const std::string &conversationId,
                                  std::optional<int64_t> afterMs) {
     std::string sql = "SELECT id, conversation_id, direction, type, status, content, media_url, "
-                      "created_at FROM messages WHERE conversation_id = ? ";
+                      "created_at, extra FROM messages WHERE conversation_id = ? ";
     if (afterMs) {
         // Every stored time has the same fixed-width UTC form, so text order is time order.
         sql += "AND created_at > ? ";
@@ -124,7 +127,8 @@ std::vector<MessageRow> messages(Database &db, const std::string &conversationId
     std::vector<MessageRow> rows;
     while (stmt.step()) {
         rows.push_back(MessageRow{stmt.text(0), stmt.text(1), stmt.text(2), stmt.text(3),
-                                  stmt.text(4), stmt.text(5), stmt.optionalText(6), stmt.text(7)});
+                                  stmt.text(4), stmt.text(5), stmt.optionalText(6), stmt.text(7),
+                                  stmt.optionalText(8)});
     }
     return rows;
 }
@@ -151,6 +155,16 @@ std::optional<int64_t> lastInboundMs(Database &db, const std::string &conversati
     return parseIsoMs(stmt.text(0));
 }
 
+std::optional<std::string> lastInboundText(Database &db, const std::string &conversationId) {
+    auto stmt = db.prepare("SELECT content FROM messages WHERE conversation_id = ? AND "
+                           "direction = 'INBOUND' ORDER BY created_at DESC, rowid DESC LIMIT 1");
+    stmt.bind(1, conversationId);
+    if (!stmt.step()) {
+        return std::nullopt;
+    }
+    return stmt.text(0);
+}
+
 MessageRow addMessage(Database &db, const std::string &conversationId, const NewMessage &message) {
     Transaction transaction(db);
     int64_t at = nowMs();
@@ -163,12 +177,13 @@ MessageRow addMessage(Database &db, const std::string &conversationId, const New
             }
         }
     }
-    MessageRow row{"msg-" + randomHex(8), conversationId,  message.direction, message.type,
-                   message.status,        message.content, message.mediaUrl,  isoUtc(at)};
+    MessageRow row{"msg-" + randomHex(8), conversationId, message.direction,
+                   message.type,          message.status, message.content,
+                   message.mediaUrl,      isoUtc(at),     message.extra};
     db.prepare("INSERT INTO messages(id, conversation_id, direction, type, status, content, "
-               "media_url, created_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?)")
+               "media_url, created_at, extra) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)")
         .bindAll(row.id, row.conversationId, row.direction, row.type, row.status, row.content,
-                 row.mediaUrl, row.createdAt)
+                 row.mediaUrl, row.createdAt, row.extra)
         .run();
     db.prepare("UPDATE conversations SET last_message_text = ?, last_message_at = ?, "
                "unread_count = unread_count + ?, change_seq = ? WHERE id = ?")

@@ -35,6 +35,9 @@ struct MessageRow {
     std::string content;
     std::optional<std::string> mediaUrl;
     std::string createdAt;
+    // Compact JSON object text whose members are written beside the fields above: the parts
+    // of a template or interactive message ("headerUrl", "cards", "buttons", "template", ...).
+    std::optional<std::string> extra;
 
     void write(JsonWriter &out) const;
 };
@@ -54,6 +57,7 @@ struct NewMessage {
     std::string status;
     std::string content;
     std::optional<std::string> mediaUrl;
+    std::optional<std::string> extra; // as MessageRow::extra
 };
 
 // Reads and changes of conversations, messages and notes. Callers hold the database lock.
@@ -71,6 +75,8 @@ std::vector<MessageRow> messages(Database &db, const std::string &conversationId
                                  std::optional<int64_t> afterMs);
 std::vector<NoteRow> notes(Database &db, const std::string &conversationId);
 std::optional<int64_t> lastInboundMs(Database &db, const std::string &conversationId);
+// The text of the customer's newest message; none when they never wrote.
+std::optional<std::string> lastInboundText(Database &db, const std::string &conversationId);
 
 // Stores the message as the conversation's newest (an inbound one also counts as unread)
 // and gives it. Its time is now, or just after the newest stored message when that is

@@ -67,7 +67,8 @@ CREATE TABLE IF NOT EXISTS messages(
     status TEXT NOT NULL,
     content TEXT NOT NULL,
     media_url TEXT,
-    created_at TEXT NOT NULL);
+    created_at TEXT NOT NULL,
+    extra TEXT);
 CREATE TABLE IF NOT EXISTS notes(
     id TEXT PRIMARY KEY,
     conversation_id TEXT NOT NULL,
@@ -264,11 +265,28 @@ bool Database::open(const std::string &path) {
     exec("PRAGMA synchronous=NORMAL");
     exec("PRAGMA foreign_keys=ON");
     exec(kSchema);
+    addMissingColumns();
     const bool fresh = !meta("seeded").has_value();
     if (!fresh) {
         exec(kIndexes);
     }
     return fresh;
+}
+
+// Columns added after the first release. A demo database made before one of them keeps its
+// data; the column is added empty.
+void Database::addMissingColumns() {
+    static constexpr std::pair<const char *, const char *> kAdded[] = {
+        {"messages", "extra"},
+    };
+    for (const auto &[table, column] : kAdded) {
+        auto info =
+            prepare(std::string("SELECT 1 FROM pragma_table_info('") + table + "') WHERE name = ?");
+        info.bind(1, column);
+        if (!info.step()) {
+            exec(std::string("ALTER TABLE ") + table + " ADD COLUMN " + column + " TEXT");
+        }
+    }
 }
 
 void Database::createIndexes() {

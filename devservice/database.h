@@ -104,6 +104,7 @@ public:
 
 private:
     void createSchema();
+    void addMissingColumns();
 
     sqlite3 *m_db = nullptr;
     std::mutex m_mutex;

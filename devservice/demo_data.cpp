@@ -3,6 +3,7 @@
 #include "auth.h"
 #include "chat_data.h"
 #include "database.h"
+#include "demo_template_messages.h"
 #include "demo_texts.h"
 #include "json_util.h"
 
@@ -22,6 +23,9 @@ constexpr int64_t kHour = 60 * kMinute;
 constexpr int64_t kDay = 24 * kHour;
 // How many of each workspace's conversations are days old.
 constexpr int kQuietConversations = 6;
+// Template messages go into a few threads far down a list at least this long, in the middle
+// of the thread, so that no list line, unread count or reply window changes.
+constexpr int kTemplateThreadsFrom = 20;
 
 // Stream kinds for DemoRandom::forRecord.
 enum Kind : uint64_t {
@@ -225,6 +229,9 @@ private:
             "media_url, created_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
         auto insertNote = m_db.prepare("INSERT INTO notes(id, conversation_id, staff_id, content, "
                                        "created_at) VALUES(?, ?, ?, ?, ?)");
+        auto insertTemplate = m_db.prepare(
+            "INSERT INTO messages(id, conversation_id, direction, type, status, content, "
+            "created_at, extra) VALUES(?, ?, ?, ?, 'READ', ?, ?, ?)");
 
         // Conversations are laid out newest first: the first one had its last message a few
         // minutes before the anchor, each next one a little earlier.
@@ -264,6 +271,8 @@ private:
                     .run();
             }
 
+            m_summary.messages += seedTemplateMessages(insertTemplate, id, i, times);
+
             std::optional<std::string> lastText;
             std::optional<std::string> lastTime;
             if (messageCount > 0) {
@@ -297,6 +306,32 @@ private:
                 lastAt -= 2 * kDay;
         }
         m_summary.conversations += m_sizes.conversations;
+    }
+
+    // Conversation i gets the template messages of one shape (see kTemplateThreadsFrom),
+    // spread between the two messages in the middle of its thread. Gives how many.
+    int seedTemplateMessages(Statement &insert, const std::string &conversationId, int i,
+                             const std::vector<int64_t> &times) const {
+        const int shape = (m_sizes.conversations - kQuietConversations - 2 - i) / 3;
+        const bool chosen = (m_sizes.conversations - kQuietConversations - 2 - i) % 3 == 0;
+        if (m_sizes.conversations < kTemplateThreadsFrom || !chosen || shape < 0 ||
+            shape >= demo_template_messages::kShapes || times.size() < 2) {
+            return 0;
+        }
+        const auto messages = demo_template_messages::ofShape(shape);
+        const size_t middle = times.size() / 2;
+        const int64_t from = times[middle - 1];
+        const int64_t span = times[middle] - from;
+        const auto parts = static_cast<int64_t>(messages.size()) + 1;
+        for (size_t j = 0; j < messages.size(); ++j) {
+            const auto &message = messages[j];
+            insert
+                .bindAll(conversationId + "-t" + std::to_string(j + 1), conversationId,
+                         message.direction, message.type, message.content,
+                         isoUtc(from + span * static_cast<int64_t>(j + 1) / parts), message.extra)
+                .run();
+        }
+        return static_cast<int>(messages.size());
     }
 
     // A plausible exchange: the customer opens, the bot may greet, then customer and staff

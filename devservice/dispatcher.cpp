@@ -274,9 +274,10 @@ RouteReply RouteReply::noContent() {
 
 RouteTable allRoutes() {
     RouteTable all;
-    for (auto table : {appRoutes(), authRoutes(), callRoutes(), conversationRoutes(),
-                       controlRoutes(), deviceRoutes(), controlLiveRoutes(), mediaRoutes(),
-                       peopleRoutes(), realtimeRoutes(), searchRoutes(), translateRoutes()}) {
+    for (auto table :
+         {appRoutes(), authRoutes(), callRoutes(), conversationRoutes(), controlRoutes(),
+          deviceRoutes(), controlLiveRoutes(), mediaRoutes(), peopleRoutes(), realtimeRoutes(),
+          replyRoutes(), searchRoutes(), translateRoutes()}) {
         std::move(table.begin(), table.end(), std::back_inserter(all));
     }
     return all;

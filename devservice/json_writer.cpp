@@ -79,6 +79,15 @@ JsonWriter &JsonWriter::null() {
     return *this;
 }
 
+JsonWriter &JsonWriter::members(std::string_view objectText) {
+    if (objectText.size() <= 2 || objectText.front() != '{' || objectText.back() != '}') {
+        return *this;
+    }
+    separate();
+    m_out.append(objectText.substr(1, objectText.size() - 2));
+    return *this;
+}
+
 void JsonWriter::writeString(std::string_view text) {
     m_out.push_back('"');
     size_t plain = 0; // start of the run of characters that need no escape

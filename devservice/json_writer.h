@@ -28,6 +28,9 @@ public:
     JsonWriter &value(int number) { return value(static_cast<int64_t>(number)); }
     JsonWriter &value(bool flag);
     JsonWriter &null();
+    // The members of `objectText`, compact JSON text of an object that this service wrote,
+    // added to the object being written. Nothing for an empty object.
+    JsonWriter &members(std::string_view objectText);
 
     template <typename T> JsonWriter &field(std::string_view name, const T &v) {
         return key(name).value(v);

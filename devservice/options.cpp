@@ -80,6 +80,10 @@ ParseOutcome parseOptions(int argc, char **argv, Options &options, std::string &
             options.resetDb = true;
             continue;
         }
+        if (arg == "--no-ai-key") {
+            options.noAiKey = true;
+            continue;
+        }
         std::string_view name = arg;
         std::optional<std::string_view> value;
         if (const auto eq = arg.find('='); eq != std::string_view::npos) {

@@ -22,12 +22,14 @@ struct Options {
     // Silence on an event stream longer than this gets a comment line, so proxies and
     // clients see the connection is alive.
     int streamKeepAliveMs = 15000;
+    // Starts as a workspace without an AI key: smart replies come back empty.
+    bool noAiKey = false;
 
     static constexpr const char *kUsage =
         "usage: palvio-devservice [--port N] [--db PATH] [--seed N] [--workspaces N]\n"
         "         [--customers N] [--conversations N] [--messages N] [--control-token T]\n"
         "         [--demo-password P] [--apple-test-token T] [--apple-test-email E]\n"
-        "         [--stream-keepalive-ms N] [--reset-db]\n";
+        "         [--stream-keepalive-ms N] [--reset-db] [--no-ai-key]\n";
 };
 
 enum class ParseOutcome { Run, Help, Invalid };

@@ -87,6 +87,8 @@ RouteTable controlLiveRoutes();
 RouteTable mediaRoutes();
 RouteTable peopleRoutes();
 RouteTable realtimeRoutes();
+// Saved replies, WhatsApp templates and smart replies.
+RouteTable replyRoutes();
 RouteTable searchRoutes();
 RouteTable translateRoutes();
 

@@ -1,5 +1,5 @@
 // The control interface that tests and the demo script use to steer the service: version
-// gate, injected faults, one-time codes, recorded requests and a reset between tests.
+// gate, AI key, injected faults, one-time codes, recorded requests and a reset between tests.
 #include "json_util.h"
 #include "route_table.h"
 #include "service.h"
@@ -50,6 +50,16 @@ RouteReply addFault(Service &service, const RouteRequest &request) {
         return RouteReply::error(400, error);
     }
     service.faults.add(std::move(*rule));
+    return ok();
+}
+
+// {"configured": false} plays a workspace without an AI key: smart replies come back empty.
+RouteReply setAiKey(Service &service, const RouteRequest &request) {
+    const auto value = request.body.value("configured");
+    if (!value.isBool()) {
+        return RouteReply::error(400, "\"configured\" must be true or false");
+    }
+    service.aiKeyConfigured = value.toBool();
     return ok();
 }
 
@@ -108,6 +118,7 @@ RouteReply reset(Service &service, const RouteRequest &) {
     service.appVersion.set(AppVersion{});
     service.calls.clear();
     service.workspaceChoices.clear();
+    service.aiKeyConfigured = !service.options.noAiKey;
     return ok();
 }
 
@@ -115,6 +126,7 @@ RouteReply reset(Service &service, const RouteRequest &) {
 
 RouteTable controlRoutes() {
     return {
+        {"POST", "/control/ai-key", Body::JsonObject, setAiKey},
         {"POST", "/control/app-version", Body::JsonObject, setAppVersion},
         {"POST", "/control/faults", Body::JsonObject, addFault},
         {"GET", "/control/otp", Body::None, otpCode},

@@ -77,7 +77,7 @@ RouteReply inbound(Service &service, const RouteRequest &request) {
     {
         auto lock = service.db.lock();
         stored = chat_data::addMessage(service.db, to.conversation->id,
-                                       NewMessage{"INBOUND", "TEXT", "RECEIVED", *text, {}});
+                                       NewMessage{"INBOUND", "TEXT", "RECEIVED", *text, {}, {}});
     }
     const int streams =
         service.events.publish(to.workspaceId, "message",

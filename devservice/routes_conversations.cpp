@@ -5,6 +5,7 @@
 #include "json_writer.h"
 #include "route_table.h"
 #include "service.h"
+#include "template_send.h"
 
 #include <algorithm>
 #include <cctype>
@@ -132,7 +133,7 @@ RouteReply thread(Service &service, const RouteRequest &request) {
 
 RouteReply sendMessage(Service &service, const RouteRequest &request) {
     const auto &body = request.body;
-    NewMessage message{"OUTBOUND", "TEXT", "SENT", {}, {}};
+    NewMessage message{"OUTBOUND", "TEXT", "SENT", {}, {}, {}};
     for (const auto &[key, target] :
          {std::pair{"content", &message.content}, std::pair{"type", &message.type}}) {
         const auto value = body.value(QLatin1String(key));
@@ -155,6 +156,14 @@ RouteReply sendMessage(Service &service, const RouteRequest &request) {
     if (message.type == "TEXT" && blank(message.content)) {
         return RouteReply::error(400, "Write a message first");
     }
+    const bool isTemplate = message.type == "TEMPLATE";
+    if (isTemplate) {
+        auto checked = templateMessage(body, request.caller->workspace);
+        if (const auto *refusal = std::get_if<std::string>(&checked)) {
+            return RouteReply::error(400, *refusal);
+        }
+        message = std::move(std::get<NewMessage>(checked));
+    }
 
     std::optional<ConversationRow> conversation;
     MessageRow stored;
@@ -176,6 +185,11 @@ RouteReply sendMessage(Service &service, const RouteRequest &request) {
     JsonWriter out;
     out.beginObject().key("message");
     stored.write(out);
+    // Meta's answer to a template; a refusal of Meta's ("delivered": false) is played by an
+    // injected fault.
+    if (isTemplate) {
+        out.field("delivered", true);
+    }
     out.endObject();
     return written(out, 201);
 }

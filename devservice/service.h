@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -108,7 +109,8 @@ private:
 // guards itself, and the database is used under its lock.
 struct Service {
     explicit Service(Options opts)
-        : options(std::move(opts)) {}
+        : options(std::move(opts))
+        , aiKeyConfigured(!options.noAiKey) {}
 
     const Options options;
     Database db;
@@ -119,6 +121,8 @@ struct Service {
     EventHub events;
     WorkspaceChoices workspaceChoices;
     CallLog calls;
+    // Smart replies are written by an AI model that needs a key; without one there are none.
+    std::atomic<bool> aiKeyConfigured;
 };
 
 } // namespace palvio::devservice
