@@ -36,24 +36,6 @@ QList<Conversation> records(const QList<QJsonObject> &objects) {
     return list;
 }
 
-// Past this many rows the records are built on a pool thread: reading each row's dates into local
-// time costs microseconds a row, which a sync of hundreds of rows would hold the window for.
-constexpr qsizetype kRecordsAside = 32;
-
-QCoro::Task<QList<Conversation>> recordsAside(QList<QJsonObject> objects) {
-    if (objects.size() <= kRecordsAside)
-        co_return records(objects);
-    auto promise = std::make_shared<QPromise<QList<Conversation>>>();
-    QFuture<QList<Conversation>> built = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, objects = std::move(objects)] {
-        promise->addResult(records(objects));
-        promise->finish();
-    });
-    QList<Conversation> rows = co_await built;
-    co_return rows;
-}
-
 // Runs `work` on a pool thread and hands its result back here. For whole threads: reading,
 // merging and turning thousands of messages into records costs tens of milliseconds, more than a
 // frame, every time a message arrives in a long thread.
@@ -68,6 +50,18 @@ template <typename Work> QCoro::Task<std::invoke_result_t<Work>> aside(Work work
     });
     Result result = co_await done;
     co_return result;
+}
+
+// Past this many rows the records are built on a pool thread: reading each row's dates into local
+// time costs microseconds a row, which a sync of hundreds of rows would hold the window for.
+constexpr qsizetype kRecordsAside = 32;
+
+QCoro::Task<QList<Conversation>> recordsAside(QList<QJsonObject> objects) {
+    if (objects.size() <= kRecordsAside)
+        co_return records(objects);
+    auto build = [objects = std::move(objects)] { return records(objects); };
+    QList<Conversation> rows = co_await aside(std::move(build));
+    co_return rows;
 }
 
 // Milliseconds of a message's "createdAt", when readable.
