@@ -22,13 +22,16 @@ namespace {
 const QByteArray kContentType = QByteArrayLiteral("Content-Type");
 const QByteArray kJson = QByteArrayLiteral("application/json");
 
-// The reply's "error" sentence, when it carries a usable one.
-std::optional<QString> errorText(const QJsonObject &reply) {
+} // namespace
+
+std::optional<QString> ApiClient::errorText(const QJsonObject &reply) {
     const QJsonValue error = reply.value(QLatin1String("error"));
     if (error.isString() && !error.toString().trimmed().isEmpty())
         return error.toString();
     return std::nullopt;
 }
+
+namespace {
 
 std::optional<QString> tokenOf(const QJsonObject &reply) {
     const QJsonValue token = reply.value(QLatin1String("token"));

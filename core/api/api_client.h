@@ -82,6 +82,8 @@ public:
 
     // A JSON object from reply text; anything else gives an empty object. Never fails.
     static QJsonObject decode(const QByteArray &text);
+    // The reply's "error" sentence, when it carries a usable one.
+    static std::optional<QString> errorText(const QJsonObject &reply);
     // The common request headers for the current credentials.
     QList<std::pair<QByteArray, QByteArray>> headers() const;
 

@@ -3,7 +3,6 @@
 #include "core/api/api_client.h"
 #include "core/api/api_errors.h"
 #include "core/chat/chat_api.h"
-#include "core/records/json_readers.h"
 
 #include <QJsonArray>
 
@@ -40,10 +39,8 @@ QCoro::Task<> ChatApi::sendTemplate(ApiClient *api, QString conversationId, Temp
         templateBody(send), QStringLiteral("The template was not sent"));
     const QJsonValue delivered = reply.value(QLatin1String("delivered"));
     if (delivered.isBool() && !delivered.toBool()) {
-        const QJsonValue error = reply.value(QLatin1String("error"));
-        const QString text =
-            error.isUndefined() || error.isNull() ? QString() : json::string(error);
-        throw ApiException(text.isEmpty() ? QStringLiteral("Meta rejected that template") : text);
+        throw ApiException(
+            ApiClient::errorText(reply).value_or(QStringLiteral("Meta rejected that template")));
     }
 }
 
