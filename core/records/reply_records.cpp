@@ -78,10 +78,20 @@ QString MessageTemplate::filled(const QStringList &values) const {
     return templates::fillPlaceholders(bodyContent, values);
 }
 
+namespace {
+
+// "{{N}}", spaces allowed inside the braces.
+const QRegularExpression &placeholderPattern() {
+    static const QRegularExpression pattern(QStringLiteral("\\{\\{\\s*(\\d+)\\s*\\}\\}"));
+    return pattern;
+}
+
+} // namespace
+
 namespace templates {
 
 QList<int> placeholdersIn(const QString &text) {
-    static const QRegularExpression pattern(QStringLiteral("\\{\\{\\s*(\\d+)\\s*\\}\\}"));
+    const QRegularExpression &pattern = placeholderPattern();
     QList<int> numbers;
     for (auto it = pattern.globalMatch(text); it.hasNext();) {
         bool ok = false;
@@ -97,7 +107,7 @@ QList<int> placeholdersIn(const QString &text) {
 QString fillPlaceholders(const QString &text, const QStringList &values) {
     // One pass over the template's own text: a value that happens to contain "{{2}}" is sent as
     // typed, as WhatsApp itself fills the template, rather than being filled again.
-    static const QRegularExpression pattern(QStringLiteral("\\{\\{\\s*(\\d+)\\s*\\}\\}"));
+    const QRegularExpression &pattern = placeholderPattern();
     QString out;
     qsizetype from = 0;
     for (auto it = pattern.globalMatch(text); it.hasNext();) {
