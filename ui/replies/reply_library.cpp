@@ -64,8 +64,12 @@ QCoro::Task<> ReplyLibrary::load() {
     if (api) {
         try {
             saved = co_await RepliesApi::cannedResponses(api);
-            if (self)
+            // The session may have ended while the first list came in.
+            api = self && self->m_session ? self->m_session->api() : nullptr;
+            if (api)
                 templates = co_await RepliesApi::templates(api);
+            else
+                failed = true;
         } catch (const std::exception &e) {
             qCInfo(lcReplies) << "[Replies] not loaded:" << e.what();
             failed = true;

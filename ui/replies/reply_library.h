@@ -65,8 +65,6 @@ public:
 
     // The template of a row of `templateRows` (by its index).
     MessageTemplate templateAt(int index) const;
-    const QList<CannedResponse> &allSaved() const { return m_saved; }
-    const QList<MessageTemplate> &allTemplates() const { return m_templates; }
 
     // The last line of a template row: "en_US · needs 3 card images, 2 values" or
     // "en_US · ready to send".
