@@ -71,12 +71,13 @@ void ThreadScreen::onThreadChanged() {
     emit threadChanged();
 }
 
+// Both read the header, so they change exactly when headerChanged says so.
 bool ThreadScreen::hasConversation() const {
-    return m_chat && m_chat->openId().has_value();
+    return !m_header.id.isEmpty();
 }
 
 QString ThreadScreen::conversationId() const {
-    return m_chat ? m_chat->openIdText() : QString();
+    return m_header.id;
 }
 
 void ThreadScreen::refreshHeader() {
