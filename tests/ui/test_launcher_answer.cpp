@@ -8,6 +8,7 @@
 
 #include "atspi_desktop.h"
 #include "support/dev_service.h"
+#include "support/nmea.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -47,14 +48,6 @@ QString output(const QString &program, const QStringList &args, int timeoutMs = 
 
 void xdotool(const QStringList &args) {
     output(QStringLiteral("/usr/bin/xdotool"), args);
-}
-
-// One NMEA sentence with its checksum.
-QByteArray nmea(const QByteArray &body) {
-    quint8 sum = 0;
-    for (char c : body)
-        sum ^= quint8(c);
-    return "$" + body + "*" + QByteArray::number(sum, 16).rightJustified(2, '0').toUpper() + "\r\n";
 }
 
 bool write(const QString &path, const QByteArray &bytes) {

@@ -5,6 +5,7 @@
 #include "core/notify/method_channel.h"
 #include "core/notify/notifier.h"
 #include "core/session/app_session_parts.h"
+#include "support/nmea.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 using namespace palvio;
+using palvio::test::nmea;
 using namespace std::chrono_literals;
 
 namespace {
@@ -81,14 +83,6 @@ int modeOf(const QString &path) {
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return -1;
     return int(info.st_mode & 07777);
-}
-
-// One NMEA sentence with its checksum.
-QByteArray nmea(const QByteArray &body) {
-    quint8 sum = 0;
-    for (char c : body)
-        sum ^= quint8(c);
-    return "$" + body + "*" + QByteArray::number(sum, 16).rightJustified(2, '0').toUpper() + "\r\n";
 }
 
 } // namespace
