@@ -8,6 +8,7 @@
 #include "ui/thread/thread_screen.h"
 
 #include <QAbstractItemModelTester>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -309,19 +310,28 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QJsonValue>("value");
         QTest::addColumn<int>("changes");
-        QTest::newRow("read again as it was") << "" << QJsonValue() << 0;
-        QTest::newRow("a key no row shows") << "conversationId" << QJsonValue("c-2") << 0;
-        QTest::newRow("status") << "status" << QJsonValue("READ") << 1;
-        QTest::newRow("content") << "content" << QJsonValue("edited") << 1;
-        QTest::newRow("type") << "type" << QJsonValue("IMAGE") << 1;
-        QTest::newRow("direction") << "direction" << QJsonValue("bot") << 1;
-        QTest::newRow("time") << "createdAt" << QJsonValue("2025-03-14T15:30:30.000Z") << 1;
-        QTest::newRow("media") << "mediaUrl" << QJsonValue("https://cdn.test/a.jpg") << 1;
+        QTest::addColumn<QString>("type");
+        QTest::newRow("read again as it was") << "" << QJsonValue() << 0 << "TEXT";
+        QTest::newRow("a key no row shows") << "conversationId" << QJsonValue("c-2") << 0 << "TEXT";
+        QTest::newRow("status") << "status" << QJsonValue("READ") << 1 << "TEXT";
+        QTest::newRow("content") << "content" << QJsonValue("edited") << 1 << "TEXT";
+        QTest::newRow("type") << "type" << QJsonValue("IMAGE") << 1 << "TEXT";
+        QTest::newRow("direction") << "direction" << QJsonValue("bot") << 1 << "TEXT";
+        QTest::newRow("time") << "createdAt" << QJsonValue("2025-03-14T15:30:30.000Z") << 1
+                              << "TEXT";
+        QTest::newRow("media") << "mediaUrl" << QJsonValue("https://cdn.test/a.jpg") << 1 << "TEXT";
+        // A template shows parts of the service's object: a change there is a change of its row.
+        const QJsonValue buttons(QJsonArray{QJsonObject{{"text", "Pay"}}});
+        QTest::newRow("template read again") << "" << QJsonValue() << 0 << "TEMPLATE";
+        QTest::newRow("template buttons") << "buttons" << buttons << 1 << "template";
+        QTest::newRow("buttons of a text") << "buttons" << buttons << 0 << "TEXT";
     }
+
     void rereadThread() {
         QFETCH(QString, key);
         QFETCH(QJsonValue, value);
         QFETCH(int, changes);
+        QFETCH(QString, type);
         const auto read = [](const QList<QJsonObject> &objects) {
             QList<Message> messages;
             for (const QJsonObject &o : objects)
@@ -334,7 +344,7 @@ private slots:
                 {"id", "m" + QString::number(i)},
                 {"conversationId", "c-1"},
                 {"direction", "inbound"},
-                {"type", "TEXT"},
+                {"type", type},
                 {"status", "SENT"},
                 {"content", "hello"},
                 {"createdAt", kNow.toUTC().addSecs(60 * i).toString(Qt::ISODateWithMs)}};
