@@ -374,6 +374,56 @@ private slots:
         QCOMPARE(spy.inserted.size(), 1);
     }
 
+    // A template's bubble reads its parts from the row: addresses resolved against the service,
+    // untitled cards titled by position; an ordinary message reads them empty.
+    void templateRoles() {
+        Message text = message("t", "hello", kNow.addSecs(-60));
+        Message carousel = Message::fromJson(QJsonObject{
+            {"id", "c"},
+            {"type", "interactive"},
+            {"content", "Our tours https://svc.test/x"},
+            {"createdAt", kNow.toUTC().toString(Qt::ISODateWithMs)},
+            {"headerUrl", "/media/h.png"},
+            {"cards", QJsonArray{QJsonObject{{"image", "media/1.png"}, {"body", "Dunes"}},
+                                 QJsonObject{{"title", "Wadi"}, {"image", ""}},
+                                 QJsonObject{{"body", "Sea"}}}},
+            {"buttons", QJsonArray{QJsonObject{{"text", "Book"}, {"url", "https://b.test"}},
+                                   QJsonObject{{"reply", QJsonObject{{"title", "Later"}}}}}}});
+        ThreadModel thread;
+        thread.apply({text, carousel}, {});
+        ThreadRows rows;
+        rows.setServiceBaseUrl("http://svc.test/");
+        rows.setSource(&thread);
+        const QModelIndex at = rows.index(0), plain = rows.index(1);
+        QVERIFY(rows.data(at, ThreadRows::IsTemplateRole).toBool());
+        QCOMPARE(rows.data(at, ThreadRows::TemplateHeaderRole).toString(),
+                 QStringLiteral("http://svc.test/media/h.png"));
+        QCOMPARE(rows.data(at, ThreadRows::TemplateBodyRole).toString(),
+                 QStringLiteral("Our tours https://svc.test/x"));
+        QVERIFY(
+            rows.data(at, ThreadRows::TemplateStyledRole).toString().contains("<a href=\"0\">"));
+        QStringList cards;
+        for (const QVariant &card : rows.data(at, ThreadRows::TemplateCardsRole).toList()) {
+            const QVariantMap m = card.toMap();
+            cards << m["image"].toString() + "|" + m["title"].toString() + "|" +
+                         m["body"].toString();
+        }
+        QCOMPARE(cards, (QStringList{"http://svc.test/media/1.png|Card 1|Dunes", "|Wadi|",
+                                     "|Card 3|Sea"}));
+        QStringList buttons;
+        for (const QVariant &button : rows.data(at, ThreadRows::TemplateButtonsRole).toList())
+            buttons << button.toMap()["text"].toString() + "|" + button.toMap()["url"].toString();
+        QCOMPARE(buttons, (QStringList{"Book|https://b.test", "Later|"}));
+        QVERIFY(rows.data(at, ThreadRows::AccessibleRole)
+                    .toString()
+                    .startsWith("Customer, Template message, Our tours"));
+
+        QVERIFY(!rows.data(plain, ThreadRows::IsTemplateRole).toBool());
+        for (int role : {int(ThreadRows::TemplateBodyRole), int(ThreadRows::TemplateHeaderRole)})
+            QCOMPARE(rows.data(plain, role), QVariant(QString()));
+        QCOMPARE(rows.data(plain, ThreadRows::TemplateCardsRole), QVariant(QVariantList()));
+    }
+
     // A search lists only matching messages; changes outside the search do not reach the list,
     // matching ones arrive as single insertions.
     void searchFollows() {

@@ -36,6 +36,12 @@ Item {
     required property string dateLine
     required property string senderLine
     required property string accessibleText
+    required property bool isTemplate
+    required property string templateBody
+    required property string templateStyled
+    required property string templateHeader
+    required property var templateCards
+    required property var templateButtons
     // The list's current row; the list gives it the focus, which the keyboard rings.
     property bool current: false
     signal menuRequested(Item item, point position)
@@ -120,7 +126,8 @@ Item {
                     Loader {
                         id: media
                         objectName: "bubbleMedia"
-                        active: row.mediaKind.length > 0
+                        // A template shows its media as its header picture.
+                        active: row.mediaKind.length > 0 && !row.isTemplate
                         visible: active
                         Layout.bottomMargin: row.content.length > 0 ? 6 : 0
                         sourceComponent: row.mediaKind === "image" ? pictureMedia
@@ -133,7 +140,7 @@ Item {
                     Text {
                         id: bodyText
                         objectName: "bubbleText"
-                        visible: row.content.length > 0
+                        visible: row.content.length > 0 && !row.isTemplate
                         Layout.preferredWidth: Math.min(implicitWidth, row.innerMax)
                         Layout.alignment: row.rtl ? Qt.AlignRight : Qt.AlignLeft
                         text: row.styled.length > 0 ? row.styled : row.content
@@ -151,6 +158,22 @@ Item {
                         HoverHandler {
                             cursorShape: bodyText.hoveredLink.length > 0 ? Qt.PointingHandCursor
                                                                      : Qt.ArrowCursor
+                        }
+                    }
+
+                    Loader {
+                        objectName: "bubbleTemplate"
+                        active: row.isTemplate
+                        visible: active
+                        Layout.preferredWidth: Math.min(280, row.innerMax)
+                        sourceComponent: TemplateContent {
+                            theme: row.theme
+                            screen: row.screen
+                            body: row.templateBody
+                            styled: row.templateStyled
+                            header: row.templateHeader
+                            cards: row.templateCards
+                            buttons: row.templateButtons
                         }
                     }
 
