@@ -4,8 +4,11 @@ import QtQuick.Layouts
 import Palvio
 
 // One message of the thread: the day label above it when it begins a day, then the bubble at
-// the sender's side with its media, text, translation, time and delivery state.
-Item {
+// the sender's side with its media, text, translation, time and delivery state. A focus scope:
+// a template's buttons and card strip take the focus inside it, and the row holding them
+// becomes the list's current one, which the list then gives the focus without taking it from
+// them.
+FocusScope {
     id: row
     required property PalvioTheme theme
     required property ThreadScreen screen
@@ -54,6 +57,10 @@ Item {
                                   : theme.surface
 
     implicitHeight: column.implicitHeight + 6
+    onActiveFocusChanged: {
+        if (activeFocus && ListView.view && ListView.view.currentIndex !== index)
+            ListView.view.currentIndex = index
+    }
     Accessible.role: Accessible.ListItem
     Accessible.name: accessibleText
     Accessible.selected: current
