@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/records/message_template.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QMetaType>
@@ -38,6 +40,7 @@ struct Message {
     Q_PROPERTY(bool isImage READ isImage)
     Q_PROPERTY(bool isVideo READ isVideo)
     Q_PROPERTY(bool isAudio READ isAudio)
+    Q_PROPERTY(bool isTemplate READ isTemplate)
 
 public:
     QString id;
@@ -67,6 +70,20 @@ public:
     bool isVideo() const;
     bool isAudio() const;
 
+    // A WhatsApp template or interactive message: `type`, upper-cased, is "TEMPLATE", "HSM",
+    // "INTERACTIVE" or "BUTTON".
+    bool isTemplate() const;
+    // The object the template parts are read from: `raw` when there is one, else `content` when
+    // it is a JSON document holding an object; none otherwise (an array, broken JSON).
+    std::optional<QJsonObject> parsedPayload() const;
+    // The template's header picture as the payload gives it (not resolved); `mediaUrl` when the
+    // payload names none.
+    std::optional<QString> templateHeaderImage() const;
+    // The carousel's cards, in order; empty when there is no carousel.
+    QList<PayloadCard> templateCardsList() const;
+    // The buttons, in order; a button without any label is labelled "Action".
+    QList<PayloadButton> templateButtonsList() const;
+
     // The address to load the media from: absolute http(s) addresses with a host as they are,
     // paths (and "file://" leftovers of uploads) on the service below `serviceBaseUrl`; none
     // when there is no media or the value cannot be an address we may load.
@@ -87,13 +104,14 @@ public:
 
     // Field-wise; dates compare as instants.
     bool operator==(const Message &other) const = default;
-    // The same but for `raw`, the service's own copy of these values: whether anything shown or
-    // used differs. Far cheaper than == on two readings of one message, which compares their
-    // JSON objects key by key.
+    // Whether anything shown or used differs. `raw`, the service's own copy of these values, is
+    // compared only for templates, whose parts are read from it: comparing two readings of an
+    // ordinary message's JSON key by key costs far more than everything else together.
     bool sameFields(const Message &other) const {
         return id == other.id && content == other.content && direction == other.direction &&
                type == other.type && status == other.status && createdAt == other.createdAt &&
-               mediaUrl == other.mediaUrl && translation == other.translation;
+               mediaUrl == other.mediaUrl && translation == other.translation &&
+               (!isTemplate() || raw == other.raw);
     }
 };
 

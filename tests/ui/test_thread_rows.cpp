@@ -8,6 +8,7 @@
 #include "ui/thread/thread_screen.h"
 
 #include <QAbstractItemModelTester>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -309,19 +310,28 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QJsonValue>("value");
         QTest::addColumn<int>("changes");
-        QTest::newRow("read again as it was") << "" << QJsonValue() << 0;
-        QTest::newRow("a key no row shows") << "conversationId" << QJsonValue("c-2") << 0;
-        QTest::newRow("status") << "status" << QJsonValue("READ") << 1;
-        QTest::newRow("content") << "content" << QJsonValue("edited") << 1;
-        QTest::newRow("type") << "type" << QJsonValue("IMAGE") << 1;
-        QTest::newRow("direction") << "direction" << QJsonValue("bot") << 1;
-        QTest::newRow("time") << "createdAt" << QJsonValue("2025-03-14T15:30:30.000Z") << 1;
-        QTest::newRow("media") << "mediaUrl" << QJsonValue("https://cdn.test/a.jpg") << 1;
+        QTest::addColumn<QString>("type");
+        QTest::newRow("read again as it was") << "" << QJsonValue() << 0 << "TEXT";
+        QTest::newRow("a key no row shows") << "conversationId" << QJsonValue("c-2") << 0 << "TEXT";
+        QTest::newRow("status") << "status" << QJsonValue("READ") << 1 << "TEXT";
+        QTest::newRow("content") << "content" << QJsonValue("edited") << 1 << "TEXT";
+        QTest::newRow("type") << "type" << QJsonValue("IMAGE") << 1 << "TEXT";
+        QTest::newRow("direction") << "direction" << QJsonValue("bot") << 1 << "TEXT";
+        QTest::newRow("time") << "createdAt" << QJsonValue("2025-03-14T15:30:30.000Z") << 1
+                              << "TEXT";
+        QTest::newRow("media") << "mediaUrl" << QJsonValue("https://cdn.test/a.jpg") << 1 << "TEXT";
+        // A template shows parts of the service's object: a change there is a change of its row.
+        const QJsonValue buttons(QJsonArray{QJsonObject{{"text", "Pay"}}});
+        QTest::newRow("template read again") << "" << QJsonValue() << 0 << "TEMPLATE";
+        QTest::newRow("template buttons") << "buttons" << buttons << 1 << "template";
+        QTest::newRow("buttons of a text") << "buttons" << buttons << 0 << "TEXT";
     }
+
     void rereadThread() {
         QFETCH(QString, key);
         QFETCH(QJsonValue, value);
         QFETCH(int, changes);
+        QFETCH(QString, type);
         const auto read = [](const QList<QJsonObject> &objects) {
             QList<Message> messages;
             for (const QJsonObject &o : objects)
@@ -334,7 +344,7 @@ private slots:
                 {"id", "m" + QString::number(i)},
                 {"conversationId", "c-1"},
                 {"direction", "inbound"},
-                {"type", "TEXT"},
+                {"type", type},
                 {"status", "SENT"},
                 {"content", "hello"},
                 {"createdAt", kNow.toUTC().addSecs(60 * i).toString(Qt::ISODateWithMs)}};
@@ -362,6 +372,56 @@ private slots:
         QCOMPARE(thread.messages().at(3).id, QStringLiteral("queued-1"));
         QCOMPARE(thread.local().size(), 1);
         QCOMPARE(spy.inserted.size(), 1);
+    }
+
+    // A template's bubble reads its parts from the row: addresses resolved against the service,
+    // untitled cards titled by position; an ordinary message reads them empty.
+    void templateRoles() {
+        Message text = message("t", "hello", kNow.addSecs(-60));
+        Message carousel = Message::fromJson(QJsonObject{
+            {"id", "c"},
+            {"type", "interactive"},
+            {"content", "Our tours https://svc.test/x"},
+            {"createdAt", kNow.toUTC().toString(Qt::ISODateWithMs)},
+            {"headerUrl", "/media/h.png"},
+            {"cards", QJsonArray{QJsonObject{{"image", "media/1.png"}, {"body", "Dunes"}},
+                                 QJsonObject{{"title", "Wadi"}, {"image", ""}},
+                                 QJsonObject{{"body", "Sea"}}}},
+            {"buttons", QJsonArray{QJsonObject{{"text", "Book"}, {"url", "https://b.test"}},
+                                   QJsonObject{{"reply", QJsonObject{{"title", "Later"}}}}}}});
+        ThreadModel thread;
+        thread.apply({text, carousel}, {});
+        ThreadRows rows;
+        rows.setServiceBaseUrl("http://svc.test/");
+        rows.setSource(&thread);
+        const QModelIndex at = rows.index(0), plain = rows.index(1);
+        QVERIFY(rows.data(at, ThreadRows::IsTemplateRole).toBool());
+        QCOMPARE(rows.data(at, ThreadRows::TemplateHeaderRole).toString(),
+                 QStringLiteral("http://svc.test/media/h.png"));
+        QCOMPARE(rows.data(at, ThreadRows::TemplateBodyRole).toString(),
+                 QStringLiteral("Our tours https://svc.test/x"));
+        QVERIFY(
+            rows.data(at, ThreadRows::TemplateStyledRole).toString().contains("<a href=\"0\">"));
+        QStringList cards;
+        for (const QVariant &card : rows.data(at, ThreadRows::TemplateCardsRole).toList()) {
+            const QVariantMap m = card.toMap();
+            cards << m["image"].toString() + "|" + m["title"].toString() + "|" +
+                         m["body"].toString();
+        }
+        QCOMPARE(cards, (QStringList{"http://svc.test/media/1.png|Card 1|Dunes", "|Wadi|",
+                                     "|Card 3|Sea"}));
+        QStringList buttons;
+        for (const QVariant &button : rows.data(at, ThreadRows::TemplateButtonsRole).toList())
+            buttons << button.toMap()["text"].toString() + "|" + button.toMap()["url"].toString();
+        QCOMPARE(buttons, (QStringList{"Book|https://b.test", "Later|"}));
+        QVERIFY(rows.data(at, ThreadRows::AccessibleRole)
+                    .toString()
+                    .startsWith("Customer, Template message, Our tours"));
+
+        QVERIFY(!rows.data(plain, ThreadRows::IsTemplateRole).toBool());
+        for (int role : {int(ThreadRows::TemplateBodyRole), int(ThreadRows::TemplateHeaderRole)})
+            QCOMPARE(rows.data(plain, role), QVariant(QString()));
+        QCOMPARE(rows.data(plain, ThreadRows::TemplateCardsRole), QVariant(QVariantList()));
     }
 
     // A search lists only matching messages; changes outside the search do not reach the list,

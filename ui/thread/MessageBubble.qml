@@ -4,8 +4,11 @@ import QtQuick.Layouts
 import Palvio
 
 // One message of the thread: the day label above it when it begins a day, then the bubble at
-// the sender's side with its media, text, translation, time and delivery state.
-Item {
+// the sender's side with its media, text, translation, time and delivery state. A focus scope:
+// a template's buttons and card strip take the focus inside it, and the row holding them
+// becomes the list's current one, which the list then gives the focus without taking it from
+// them.
+FocusScope {
     id: row
     required property PalvioTheme theme
     required property ThreadScreen screen
@@ -36,6 +39,12 @@ Item {
     required property string dateLine
     required property string senderLine
     required property string accessibleText
+    required property bool isTemplate
+    required property string templateBody
+    required property string templateStyled
+    required property string templateHeader
+    required property var templateCards
+    required property var templateButtons
     // The list's current row; the list gives it the focus, which the keyboard rings.
     property bool current: false
     signal menuRequested(Item item, point position)
@@ -48,6 +57,10 @@ Item {
                                   : theme.surface
 
     implicitHeight: column.implicitHeight + 6
+    onActiveFocusChanged: {
+        if (activeFocus && ListView.view && ListView.view.currentIndex !== index)
+            ListView.view.currentIndex = index
+    }
     Accessible.role: Accessible.ListItem
     Accessible.name: accessibleText
     Accessible.selected: current
@@ -120,7 +133,8 @@ Item {
                     Loader {
                         id: media
                         objectName: "bubbleMedia"
-                        active: row.mediaKind.length > 0
+                        // A template shows its media as its header picture.
+                        active: row.mediaKind.length > 0 && !row.isTemplate
                         visible: active
                         Layout.bottomMargin: row.content.length > 0 ? 6 : 0
                         sourceComponent: row.mediaKind === "image" ? pictureMedia
@@ -133,7 +147,7 @@ Item {
                     Text {
                         id: bodyText
                         objectName: "bubbleText"
-                        visible: row.content.length > 0
+                        visible: row.content.length > 0 && !row.isTemplate
                         Layout.preferredWidth: Math.min(implicitWidth, row.innerMax)
                         Layout.alignment: row.rtl ? Qt.AlignRight : Qt.AlignLeft
                         text: row.styled.length > 0 ? row.styled : row.content
@@ -151,6 +165,22 @@ Item {
                         HoverHandler {
                             cursorShape: bodyText.hoveredLink.length > 0 ? Qt.PointingHandCursor
                                                                      : Qt.ArrowCursor
+                        }
+                    }
+
+                    Loader {
+                        objectName: "bubbleTemplate"
+                        active: row.isTemplate
+                        visible: active
+                        Layout.preferredWidth: Math.min(280, row.innerMax)
+                        sourceComponent: TemplateContent {
+                            theme: row.theme
+                            screen: row.screen
+                            body: row.templateBody
+                            styled: row.templateStyled
+                            header: row.templateHeader
+                            cards: row.templateCards
+                            buttons: row.templateButtons
                         }
                     }
 

@@ -122,7 +122,9 @@ FocusScope {
                 Accessible.role: Accessible.List
                 Accessible.name: "Messages"
                 onActiveFocusChanged: {
-                    if (activeFocus && currentIndex < 0 && count > 0)
+                    // Focus that went to a control inside a bubble made that bubble current.
+                    if (activeFocus && currentIndex < 0 && count > 0
+                            && Window.activeFocusItem === messages)
                         currentIndex = 0
                 }
                 Keys.onPressed: event => {

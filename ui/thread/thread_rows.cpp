@@ -74,6 +74,35 @@ QString mediaWords(const QString &kind) {
     return {};
 }
 
+QVariantList cardsOf(const Message &m, const QString &baseUrl) {
+    const QList<PayloadCard> cards = m.templateCardsList();
+    QVariantList list;
+    list.reserve(cards.size());
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        const PayloadCard &card = cards.at(i);
+        const QString image = card.image.value_or(QString());
+        list.append(QVariantMap{
+            {QStringLiteral("image"),
+             image.isEmpty() ? QString() : templates::resolveImageAddress(image, baseUrl)},
+            {QStringLiteral("title"),
+             card.title.value_or(QStringLiteral("Card ") + QString::number(i + 1))},
+            {QStringLiteral("body"), card.body},
+        });
+    }
+    return list;
+}
+
+QVariantList buttonsOf(const Message &m) {
+    const QList<PayloadButton> buttons = m.templateButtonsList();
+    QVariantList list;
+    list.reserve(buttons.size());
+    for (const PayloadButton &button : buttons) {
+        list.append(QVariantMap{{QStringLiteral("text"), button.text},
+                                {QStringLiteral("url"), button.url.value_or(QString())}});
+    }
+    return list;
+}
+
 } // namespace
 
 ThreadRows::ThreadRows(QObject *parent)
@@ -295,6 +324,18 @@ QVariant ThreadRows::data(const QModelIndex &index, int role) const {
                CldrDates::skeleton(m.createdAt, QStringLiteral("jm"));
     case SenderLineRole:
         return senderWords(m) + QStringLiteral(" · ") + m.status.toLower();
+    case IsTemplateRole:
+        return m.isTemplate();
+    case TemplateBodyRole:
+        return m.isTemplate() ? templates::body(m) : QString();
+    case TemplateStyledRole:
+        return m.isTemplate() ? LinkableText::styled(templates::body(m)) : QString();
+    case TemplateHeaderRole:
+        return m.isTemplate() ? templates::headerAddress(m, m_baseUrl) : QString();
+    case TemplateCardsRole:
+        return m.isTemplate() ? cardsOf(m, m_baseUrl) : QVariantList();
+    case TemplateButtonsRole:
+        return m.isTemplate() ? buttonsOf(m) : QVariantList();
     case AccessibleRole: {
         QStringList parts;
         parts << (m.isInbound() ? QStringLiteral("Customer")
@@ -303,8 +344,11 @@ QVariant ThreadRows::data(const QModelIndex &index, int role) const {
         const QString media = mediaWords(mediaKind(m, m_baseUrl));
         if (!media.isEmpty())
             parts << media;
-        if (!m.content.isEmpty())
-            parts << cleanUtf16(m.content);
+        if (m.isTemplate())
+            parts << QStringLiteral("Template message");
+        const QString text = m.isTemplate() ? templates::body(m) : m.content;
+        if (!text.isEmpty())
+            parts << cleanUtf16(text);
         if (m.translation)
             parts << QStringLiteral("Translation: ") + cleanUtf16(*m.translation);
         parts << CldrDates::skeleton(m.createdAt, QStringLiteral("jm"));
@@ -349,6 +393,12 @@ QHash<int, QByteArray> ThreadRows::roleNames() const {
         {DateLineRole, "dateLine"},
         {SenderLineRole, "senderLine"},
         {AccessibleRole, "accessibleText"},
+        {IsTemplateRole, "isTemplate"},
+        {TemplateBodyRole, "templateBody"},
+        {TemplateStyledRole, "templateStyled"},
+        {TemplateHeaderRole, "templateHeader"},
+        {TemplateCardsRole, "templateCards"},
+        {TemplateButtonsRole, "templateButtons"},
     };
 }
 

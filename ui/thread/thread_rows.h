@@ -50,6 +50,13 @@ public:
         DateLineRole,   // "yMMMEd" + " " + "jm"
         SenderLineRole, // "From the customer · sent"
         AccessibleRole, // one sentence for a screen reader
+        // Template and interactive messages only; the others read empty values, not computed.
+        IsTemplateRole,
+        TemplateBodyRole,    // the text shown in place of a JSON payload
+        TemplateStyledRole,  // that text as styled text with links; "" when it has none
+        TemplateHeaderRole,  // the resolved address of the picture at the top; "" for none
+        TemplateCardsRole,   // [{image (resolved or ""), title ("Card N" when none), body}]
+        TemplateButtonsRole, // [{text, url ("" for none)}]
     };
     Q_ENUM(Role)
 
