@@ -2,10 +2,12 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Palvio
 
-// The outlined button: at least 44 high, radius 10, text 14.5 semi-bold, outline-variant border.
+// The outlined button: at least 44 high, radius 10, text 14.5 semi-bold, outline-variant border,
+// with an optional leading icon.
 Button {
     id: button
     required property PalvioTheme theme
+    property string iconName
 
     implicitHeight: Math.max(44, implicitContentHeight + topPadding + bottomPadding)
     leftPadding: 18
@@ -18,14 +20,31 @@ Button {
     Keys.onReturnPressed: if (enabled) clicked()
     Keys.onEnterPressed: if (enabled) clicked()
 
-    contentItem: Text {
-        text: button.text
-        color: button.theme.primary
-        font.pointSize: button.theme.points(14.5)
-        font.weight: Font.DemiBold
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
-        elide: Text.ElideRight
+    contentItem: Item {
+        implicitWidth: label.implicitWidth + (lead.visible ? lead.width + 8 : 0)
+        implicitHeight: label.implicitHeight
+        Row {
+            anchors.centerIn: parent
+            spacing: 8
+            KitIcon {
+                id: lead
+                visible: button.iconName.length > 0
+                anchors.verticalCenter: parent.verticalCenter
+                name: button.iconName
+                size: 18
+                color: button.theme.primary
+            }
+            Text {
+                id: label
+                width: Math.min(implicitWidth, button.availableWidth - (lead.visible ? 26 : 0))
+                anchors.verticalCenter: parent.verticalCenter
+                text: button.text
+                color: button.theme.primary
+                font.pointSize: button.theme.points(14.5)
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+            }
+        }
     }
     FocusRing { theme: button.theme; radius: 10 }
 

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Palvio
 
 // The app frame: chooses what fills the window from the root's state.
@@ -42,7 +43,11 @@ ApplicationWindow {
         }
     }
 
-    NoticeHost { theme: kit }
+    // Over the window's popups too: a notice about a sheet's work shows while the sheet is open.
+    NoticeHost {
+        theme: kit
+        parent: T.Overlay.overlay
+    }
 
     Component {
         id: splash

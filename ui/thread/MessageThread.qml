@@ -46,18 +46,12 @@ FocusScope {
         plainNotice.duration = 2000
         plainNotice.show("Number copied")
     }
-    // Saved replies and templates: whoever hosts the thread opens them (`repliesRequested`).
-    // Where nobody does, the user is told rather than left with a button that does nothing.
-    property bool repliesAvailable: false
+    // Saved replies and templates; Templates first from the closed reply window's banner.
     function openReplies(templatesFirst) {
-        if (repliesAvailable) {
-            thread.repliesRequested(templatesFirst)
+        if (!screenModel.hasConversation)
             return
-        }
-        plainNotice.duration = 3000
-        plainNotice.show("Saved replies and templates are not available in this version")
+        repliesSheet.begin(templatesFirst)
     }
-    signal repliesRequested(bool templatesFirst)
 
     Rectangle {
         anchors.fill: parent
@@ -353,5 +347,22 @@ FocusScope {
         id: plainNotice
         objectName: "threadNotice"
         theme: thread.theme
+    }
+
+    ReplyLibrarySheet {
+        id: repliesSheet
+        objectName: "repliesSheet"
+        theme: thread.theme
+        session: thread.session
+        picturesFolder: composer.model.picturesFolder
+        documentsFolder: composer.model.documentsFolder
+        onClosed: {
+            const text = result
+            result = undefined
+            if (text !== undefined && text.length > 0)
+                composer.useQuickText(text)
+            else if (composer.visible)
+                composer.focusField()
+        }
     }
 }
