@@ -8,6 +8,7 @@
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
 #include <QHttpMultiPart>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QNetworkReply>
@@ -23,6 +24,27 @@ const QByteArray kContentType = QByteArrayLiteral("Content-Type");
 const QByteArray kJson = QByteArrayLiteral("application/json");
 
 } // namespace
+
+JsonBody::JsonBody(const QJsonObject &object)
+    : m_text(QJsonDocument(object).toJson(QJsonDocument::Compact)) {}
+
+JsonBody JsonBody::ordered(const QList<std::pair<QString, QJsonValue>> &fields) {
+    // Qt's writer does the escaping: each key and value is written as the one element of an
+    // array, whose brackets are then dropped.
+    const auto written = [](const QJsonValue &value) {
+        const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        return text.mid(1, text.size() - 2);
+    };
+    JsonBody body;
+    body.m_text = "{";
+    for (const auto &[key, value] : fields) {
+        if (body.m_text.size() > 1)
+            body.m_text += ',';
+        body.m_text += written(key) + ':' + written(value);
+    }
+    body.m_text += '}';
+    return body;
+}
 
 std::optional<QString> ApiClient::errorText(const QJsonObject &reply) {
     const QJsonValue error = reply.value(QLatin1String("error"));
@@ -83,7 +105,7 @@ QList<std::pair<QByteArray, QByteArray>> ApiClient::headers() const {
 }
 
 QCoro::Task<ApiClient::Reply> ApiClient::exchange(QByteArray verb, QString path,
-                                                  std::optional<QJsonObject> body, Headers mode,
+                                                  std::optional<JsonBody> body, Headers mode,
                                                   std::optional<std::chrono::milliseconds> limit,
                                                   bool statusOnly) {
     if (!m_baseUrl)
@@ -103,8 +125,7 @@ QCoro::Task<ApiClient::Reply> ApiClient::exchange(QByteArray verb, QString path,
     }
 
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
-        body ? m_network.sendCustomRequest(request, verb,
-                                           QJsonDocument(*body).toJson(QJsonDocument::Compact))
+        body ? m_network.sendCustomRequest(request, verb, body->text())
              : m_network.sendCustomRequest(request, verb));
 
     bool timedOut = false;
@@ -211,8 +232,7 @@ QCoro::Task<> ApiClient::patch(QString path, QJsonObject body) {
             reply.status);
 }
 
-QCoro::Task<QJsonObject> ApiClient::post(QString path, QJsonObject body, QString fallback,
-                                         On401 on401,
+QCoro::Task<QJsonObject> ApiClient::post(QString path, JsonBody body, QString fallback, On401 on401,
                                          std::optional<std::chrono::milliseconds> limit) {
     const Reply reply =
         co_await exchange(QByteArrayLiteral("POST"), path, body, Headers::common, limit);

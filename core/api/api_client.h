@@ -31,6 +31,20 @@ inline const QString staff = QStringLiteral("trelmo_staff");         // preferen
 inline const QString workspace = QStringLiteral("palvio_workspace"); // preferences
 } // namespace keys
 
+// A request body: a JSON object as the text that goes out. QJsonObject writes its keys sorted;
+// a body whose receiver reads its keys in a given order is written with `ordered`.
+class JsonBody {
+public:
+    // Not explicit: any object is a body as it stands.
+    JsonBody(const QJsonObject &object);
+    static JsonBody ordered(const QList<std::pair<QString, QJsonValue>> &fields);
+    const QByteArray &text() const { return m_text; }
+
+private:
+    JsonBody() = default;
+    QByteArray m_text;
+};
+
 // The limits of the two requests that have one. Tests shorten them.
 struct ApiTimings {
     std::chrono::milliseconds appVersion{8000};
@@ -96,7 +110,7 @@ public:
     // given; otherwise ApiException with the reply's "error", else `fallback`. 401 raises
     // SessionExpired only when asked.
     enum class On401 { fail, expire };
-    QCoro::Task<QJsonObject> post(QString path, QJsonObject body, QString fallback,
+    QCoro::Task<QJsonObject> post(QString path, JsonBody body, QString fallback,
                                   On401 on401 = On401::fail,
                                   std::optional<std::chrono::milliseconds> limit = std::nullopt);
     QCoro::Task<QJsonObject> remove(QString path, QString fallback, On401 on401 = On401::fail);
@@ -128,7 +142,7 @@ public:
     enum class Headers { common, jsonOnly, none };
     // Sends one request and gives its reply whatever the status; throws TransportError when no
     // status arrived (or the limit passed). With `statusOnly` the body is not downloaded.
-    QCoro::Task<Reply> exchange(QByteArray verb, QString path, std::optional<QJsonObject> body,
+    QCoro::Task<Reply> exchange(QByteArray verb, QString path, std::optional<JsonBody> body,
                                 Headers headers,
                                 std::optional<std::chrono::milliseconds> limit = std::nullopt,
                                 bool statusOnly = false);

@@ -13,6 +13,7 @@
 namespace palvio {
 
 class ApiClient;
+class JsonBody;
 
 // One answer of the list sync: the whole list, or with `incremental` only the conversations
 // that changed since the last sync (the cache already holds them).
@@ -77,8 +78,8 @@ public:
     // An approved template, sent as chosen in the template composer. The service's refusal and
     // Meta's ("delivered": false) both fail with ApiException.
     static QCoro::Task<> sendTemplate(ApiClient *api, QString conversationId, TemplateSend send);
-    // The body of that request.
-    static QJsonObject templateBody(const TemplateSend &send);
+    // The body of that request, its keys in the order the service reads them.
+    static JsonBody templateBody(const TemplateSend &send);
 
     // Search over customers and message text; a query under 2 characters (trimmed) gives no
     // hits without asking the service.

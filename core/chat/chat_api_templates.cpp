@@ -8,18 +8,18 @@
 
 namespace palvio {
 
-QJsonObject ChatApi::templateBody(const TemplateSend &send) {
-    QJsonObject body;
-    body.insert(QStringLiteral("type"), QStringLiteral("TEMPLATE"));
-    body.insert(QStringLiteral("templateName"), send.name);
-    body.insert(QStringLiteral("templateVariables"), QJsonArray::fromStringList(send.variables));
-    body.insert(QStringLiteral("language"), send.language);
+JsonBody ChatApi::templateBody(const TemplateSend &send) {
+    QList<std::pair<QString, QJsonValue>> fields{
+        {QStringLiteral("type"), QStringLiteral("TEMPLATE")},
+        {QStringLiteral("templateName"), send.name},
+        {QStringLiteral("templateVariables"), QJsonArray::fromStringList(send.variables)},
+        {QStringLiteral("language"), send.language}};
     if (send.headerMediaUrl)
-        body.insert(QStringLiteral("headerMediaUrl"), *send.headerMediaUrl);
+        fields.append({QStringLiteral("headerMediaUrl"), *send.headerMediaUrl});
     if (send.headerMediaType)
-        body.insert(QStringLiteral("headerMediaType"), *send.headerMediaType);
+        fields.append({QStringLiteral("headerMediaType"), *send.headerMediaType});
     if (send.headerDocumentName)
-        body.insert(QStringLiteral("headerDocumentName"), *send.headerDocumentName);
+        fields.append({QStringLiteral("headerDocumentName"), *send.headerDocumentName});
     if (!send.cards.isEmpty()) {
         QJsonArray cards;
         for (const TemplateSend::Card &card : send.cards) {
@@ -27,10 +27,10 @@ QJsonObject ChatApi::templateBody(const TemplateSend &send) {
                 {QStringLiteral("imageUrl"), card.imageUrl},
                 {QStringLiteral("variables"), QJsonArray::fromStringList(card.variables)}});
         }
-        body.insert(QStringLiteral("cards"), cards);
+        fields.append({QStringLiteral("cards"), cards});
     }
-    body.insert(QStringLiteral("content"), send.content);
-    return body;
+    fields.append({QStringLiteral("content"), send.content});
+    return JsonBody::ordered(fields);
 }
 
 QCoro::Task<> ChatApi::sendTemplate(ApiClient *api, QString conversationId, TemplateSend send) {
