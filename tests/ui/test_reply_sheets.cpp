@@ -283,9 +283,12 @@ private slots:
         QTRY_VERIFY(item("cardSlot_1")->property("showsImage").toBool());
         QTest::qWait(300);
         QVERIFY(m_host->save(m_host->grab(), "template-composer-carousel-" + theme + ".png"));
+        // Tabbing to the button brings the preview into view.
+        QVERIFY(m_host->tabTo(item("templateSendButton")));
+        QTest::qWait(300);
+        QVERIFY(m_host->save(m_host->grab(), "template-composer-preview-" + theme + ".png"));
 
         // Sent: both sheets close and the thread shows the template as cards.
-        QVERIFY(m_host->tabTo(item("templateSendButton")));
         QTest::keyClick(m_host->window(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(!opened(composerSheet()) && !opened(repliesSheet()), 10000);
         const QJsonArray posted = m_service->requests("/api/conversations/" + closed + "/messages");
@@ -348,7 +351,8 @@ private slots:
         const QString content = library()->savedReplies().value(0).toMap()["content"].toString();
         QVERIFY(!content.isEmpty());
         const int before = screen()->rows()->count();
-        m_host->click(item("saved_0"));
+        item("saved_0")->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(m_host->window(), Qt::Key_Return);
         QTRY_VERIFY(!opened(repliesSheet()));
         QTRY_COMPARE(item("composerField")->property("text").toString(), content);
         QTRY_VERIFY(item("composerField")->hasActiveFocus());
