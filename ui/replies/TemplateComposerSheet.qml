@@ -158,6 +158,8 @@ BottomSheet {
     ScrollView {
         id: scroller
         anchors.fill: parent
+        // On a wide window the close button keeps a band of its own above the scrolling form.
+        anchors.topMargin: sheet.dialog ? 44 : 0
         contentWidth: availableWidth
         clip: true
 
@@ -189,8 +191,7 @@ BottomSheet {
             ColumnLayout {
                 Layout.fillWidth: true
                 Layout.leftMargin: 24
-                Layout.rightMargin: sheet.dialog ? 56 : 24
-                Layout.topMargin: sheet.dialog ? 12 : 0
+                Layout.rightMargin: 24
                 spacing: 2
                 Text {
                     objectName: "templateName"
@@ -431,12 +432,14 @@ BottomSheet {
                 Layout.fillWidth: true
                 Layout.leftMargin: 24
                 Layout.rightMargin: 24
-                Layout.bottomMargin: 20
                 visible: text.length > 0
                 text: composer.incompleteNote
                 wrapMode: Text.Wrap
                 color: sheet.theme.inkSoft
                 font.pointSize: sheet.theme.points(12.5)
+            }
+            Item {
+                Layout.preferredHeight: 12
             }
         }
     }
