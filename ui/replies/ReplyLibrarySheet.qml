@@ -57,8 +57,12 @@ BottomSheet {
             theme: sheet.theme
             hint: "Search replies"
             onEdited: (text) => library.query = text
-            // Down from the search goes to the tabs' content, as from a list's filter.
-            Keys.onDownPressed: tabs.forceActiveFocus()
+            // Down from the search goes to the tabs, as from a list's filter.
+            Keys.onDownPressed: {
+                const current = tabs.itemAt(tabs.currentIndex)
+                if (current)
+                    current.forceActiveFocus(Qt.TabFocusReason)
+            }
         }
 
         TabBar {
