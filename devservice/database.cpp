@@ -98,7 +98,8 @@ CREATE TABLE IF NOT EXISTS orders(
     slot_start_time TEXT,
     created_at TEXT NOT NULL,
     updated_at TEXT NOT NULL,
-    change_seq INTEGER NOT NULL);
+    change_seq INTEGER NOT NULL,
+    detail TEXT);
 CREATE TABLE IF NOT EXISTS payments(
     id TEXT PRIMARY KEY,
     workspace_id INTEGER NOT NULL,
@@ -107,6 +108,17 @@ CREATE TABLE IF NOT EXISTS payments(
     method TEXT NOT NULL,
     status TEXT NOT NULL,
     proof_url TEXT,
+    created_at TEXT NOT NULL,
+    detail TEXT);
+CREATE TABLE IF NOT EXISTS vouchers(
+    order_id TEXT NOT NULL,
+    code TEXT NOT NULL,
+    status TEXT NOT NULL,
+    checked_in_at TEXT);
+CREATE TABLE IF NOT EXISTS order_events(
+    order_id TEXT NOT NULL,
+    action TEXT NOT NULL,
+    staff_id TEXT,
     created_at TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS uploads(
     id TEXT PRIMARY KEY,
@@ -128,6 +140,10 @@ CREATE INDEX IF NOT EXISTS notes_by_conversation ON notes(conversation_id, creat
 CREATE INDEX IF NOT EXISTS customers_by_workspace ON customers(workspace_id, name);
 CREATE INDEX IF NOT EXISTS orders_by_workspace ON orders(workspace_id, updated_at DESC);
 CREATE INDEX IF NOT EXISTS payments_by_workspace ON payments(workspace_id, status);
+CREATE INDEX IF NOT EXISTS orders_by_change ON orders(workspace_id, change_seq);
+CREATE INDEX IF NOT EXISTS payments_by_order ON payments(order_id);
+CREATE INDEX IF NOT EXISTS vouchers_by_order ON vouchers(order_id);
+CREATE INDEX IF NOT EXISTS order_events_by_order ON order_events(order_id);
 )sql";
 
 [[noreturn]] void fail(sqlite3 *db, std::string_view what) {
@@ -278,6 +294,8 @@ bool Database::open(const std::string &path) {
 void Database::addMissingColumns() {
     static constexpr std::pair<const char *, const char *> kAdded[] = {
         {"messages", "extra"},
+        {"orders", "detail"},
+        {"payments", "detail"},
     };
     for (const auto &[table, column] : kAdded) {
         auto info =

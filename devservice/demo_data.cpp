@@ -3,6 +3,7 @@
 #include "auth.h"
 #include "chat_data.h"
 #include "database.h"
+#include "demo_bookings.h"
 #include "demo_template_messages.h"
 #include "demo_texts.h"
 #include "json_util.h"
@@ -33,6 +34,7 @@ enum Kind : uint64_t {
     ConversationKind,
     OrderKind,
     GapKind,
+    OrderDetailKind,
 };
 
 struct Customer {
@@ -396,11 +398,9 @@ private:
         auto insertOrder = m_db.prepare(
             "INSERT INTO orders(id, workspace_id, customer_id, order_number, customer_name, "
             "tour_id, order_status, payment_status, total_amount, pax_adult, pax_child, "
-            "pax_infant, slot_date, slot_start_time, created_at, updated_at, change_seq) "
-            "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        auto insertPayment = m_db.prepare(
-            "INSERT INTO payments(id, workspace_id, order_id, amount, method, status, proof_url, "
-            "created_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+            "pax_infant, slot_date, slot_start_time, created_at, updated_at, change_seq, detail) "
+            "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        BookingSeeder details(m_db, m_staffIds);
 
         struct StatusWeight {
             const char *orderStatus;
@@ -419,8 +419,6 @@ private:
             {"NO_SHOW", "PAID", 4, true},
         };
         static constexpr const char *kStartTimes[] = {"06:30", "07:30", "09:00", "14:00", "16:30"};
-        static constexpr const char *kMethods[] = {"BANK_TRANSFER", "BANK_TRANSFER",
-                                                   "BANK_TRANSFER", "CASH", "CARD"};
         const auto tours = demo_texts::tours();
 
         const int count = m_sizes.customers;
@@ -457,23 +455,20 @@ private:
             const std::string number =
                 "PV-" + std::to_string(workspaceId) + std::to_string(10000 + i + 1);
             const std::string name = customer.name.value_or(customer.phone);
+            // The details draw from a stream of their own, so the list rows stay as they were.
+            auto detailRandom = DemoRandom::forRecord(
+                m_settings.seed, OrderDetailKind, static_cast<uint64_t>(workspaceId), uint64_t(i));
+            const std::string detail =
+                details.seed(OrderSeed{id, workspaceId, status->orderStatus, total, tourIndex,
+                                       createdAt, updatedAt},
+                             detailRandom);
             insertOrder
                 .bindAll(id, workspaceId, customer.id, number, name,
                          tourId(workspaceId, tourIndex + 1), std::string(status->orderStatus),
                          std::string(status->paymentStatus), total, adults, children, infants,
                          isoDate(slotAt), std::string(random.pick(kStartTimes)), isoUtc(createdAt),
-                         isoUtc(updatedAt), ++m_changeSeq)
+                         isoUtc(updatedAt), ++m_changeSeq, detail)
                 .run();
-
-            if (std::string_view(status->orderStatus) == "PAYMENT_SUBMITTED") {
-                insertPayment
-                    .bindAll("pay-" + std::to_string(workspaceId) + "-" + std::to_string(i + 1),
-                             workspaceId, id, total, std::string(random.pick(kMethods)),
-                             std::string("SUBMITTED"),
-                             "/media/demo/receipt-" + std::to_string(random.between(1, 3)) + ".bmp",
-                             isoUtc(updatedAt))
-                    .run();
-            }
         }
         m_summary.orders += count;
     }

@@ -276,8 +276,8 @@ RouteTable allRoutes() {
     RouteTable all;
     for (auto table :
          {appRoutes(), authRoutes(), callRoutes(), conversationRoutes(), controlRoutes(),
-          deviceRoutes(), controlLiveRoutes(), mediaRoutes(), peopleRoutes(), realtimeRoutes(),
-          replyRoutes(), searchRoutes(), translateRoutes()}) {
+          deviceRoutes(), bookingRoutes(), controlLiveRoutes(), mediaRoutes(), peopleRoutes(),
+          realtimeRoutes(), replyRoutes(), searchRoutes(), translateRoutes()}) {
         std::move(table.begin(), table.end(), std::back_inserter(all));
     }
     return all;

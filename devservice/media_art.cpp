@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -500,6 +501,42 @@ std::optional<std::string> voiceNote(const std::string &name) {
             return wav(42, 3);
         }
         return std::nullopt;
+    });
+}
+
+std::optional<std::string> document(const std::string &name) {
+    if (name != "receipt-4.pdf") {
+        return std::nullopt;
+    }
+    return cached("document:" + name, []() -> std::optional<std::string> {
+        // A minimal PDF: four objects and a cross-reference table of their byte offsets.
+        const std::string text = "BT /F1 18 Tf 72 720 Td (Bank transfer receipt) Tj "
+                                 "0 -28 Td /F1 12 Tf (Bank Muscat - TRX 482913) Tj "
+                                 "0 -18 Td (Amount: 65.000 OMR) Tj ET";
+        const std::string objects[] = {
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+            "/Resources << /Font << /F1 5 0 R >> >> >>",
+            "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        };
+        std::string pdf = "%PDF-1.4\n";
+        std::vector<size_t> offsets;
+        for (size_t k = 0; k < std::size(objects); ++k) {
+            offsets.push_back(pdf.size());
+            pdf += std::to_string(k + 1) + " 0 obj\n" + objects[k] + "\nendobj\n";
+        }
+        const size_t xref = pdf.size();
+        pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+        for (const size_t offset : offsets) {
+            char line[24];
+            std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+            pdf += line;
+        }
+        pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) +
+               " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+        return pdf;
     });
 }
 

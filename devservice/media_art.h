@@ -17,6 +17,9 @@ std::optional<std::string> avatar(const std::string &name);
 // "voice-1.wav" (2:05), "voice-2.wav" (0:14), "voice-3.wav" (0:42).
 std::optional<std::string> voiceNote(const std::string &name);
 
+// "receipt-4.pdf": a one-page bank transfer slip, as customers send proofs of payment.
+std::optional<std::string> document(const std::string &name);
+
 } // namespace media_art
 
 } // namespace palvio::devservice

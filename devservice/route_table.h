@@ -78,6 +78,8 @@ using RouteTable = std::vector<Route>;
 // One table per resource, each in its routes_<resource>.cpp.
 RouteTable appRoutes();
 RouteTable authRoutes();
+// Bookings, their payment proofs and the actions on them.
+RouteTable bookingRoutes();
 RouteTable callRoutes();
 RouteTable conversationRoutes();
 RouteTable deviceRoutes();

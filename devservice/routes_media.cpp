@@ -55,6 +55,9 @@ RouteReply demoMedia(Service &, const RouteRequest &request) {
     if (auto voice = media_art::voiceNote(name)) {
         return serve(request, std::move(*voice), "audio/wav");
     }
+    if (auto document = media_art::document(name)) {
+        return serve(request, std::move(*document), "application/pdf");
+    }
     return RouteReply::error(404, "Not found");
 }
 

@@ -1,0 +1,197 @@
+// Bookings: the list synchronised through the local cache, payment proofs, the two actions on a
+// booking and the full booking.
+
+#include "core/bookings/bookings_api.h"
+
+#include "core/api/api_client.h"
+#include "core/records/json_readers.h"
+#include "core/store/local_store.h"
+
+#include <QCoroFuture>
+#include <QFuture>
+#include <QJsonArray>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QPromise>
+#include <QThreadPool>
+#include <QUrl>
+
+namespace palvio {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcBookings, "palvio.bookings")
+
+// One path segment: an id can never reach another path or add a query.
+QString segment(const QString &id) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
+
+QList<QJsonObject> objectsOf(const QJsonValue &value) {
+    QList<QJsonObject> objects;
+    const QJsonArray array = value.toArray();
+    objects.reserve(array.size());
+    for (const QJsonValue &item : array) {
+        if (item.isObject())
+            objects.append(item.toObject());
+    }
+    return objects;
+}
+
+// The reply's list under `key`: absent or null is an empty list; anything else that is not a
+// list is a reply this app cannot read.
+QList<QJsonObject> listOf(const QJsonObject &reply, QLatin1StringView key) {
+    const QJsonValue value = reply.value(key);
+    if (!value.isUndefined() && !value.isNull() && !value.isArray())
+        throw TransportError(
+            QStringLiteral("the reply's \"%1\" is not a list").arg(key).toStdString());
+    return objectsOf(value);
+}
+
+QList<Order> records(const QList<QJsonObject> &objects) {
+    QList<Order> list;
+    list.reserve(objects.size());
+    for (const QJsonObject &object : objects)
+        list.append(Order::fromJson(object));
+    return list;
+}
+
+// Cached rows were accepted once; one that no longer reads (written by an older app) is left
+// out rather than hiding the whole list.
+QList<Order> cachedRecords(const QList<QJsonObject> &objects) {
+    QList<Order> list;
+    list.reserve(objects.size());
+    for (const QJsonObject &object : objects) {
+        try {
+            list.append(Order::fromJson(object));
+        } catch (const TransportError &error) {
+            qCDebug(lcBookings) << "[Bookings] a cached booking was left out:" << error.what();
+        }
+    }
+    return list;
+}
+
+// Past this many rows the records are built on a pool thread: turning each slot date into local
+// time costs microseconds a row, which thousands of cached bookings would hold the window for.
+constexpr qsizetype kRecordsAside = 32;
+
+template <typename Build>
+QCoro::Task<QList<Order>> recordsAside(QList<QJsonObject> objects, Build build) {
+    if (objects.size() <= kRecordsAside)
+        co_return build(objects);
+    // Exceptions cross back to this thread through the promise.
+    auto promise = std::make_shared<QPromise<QList<Order>>>();
+    QFuture<QList<Order>> done = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, build, objects = std::move(objects)] {
+        try {
+            promise->addResult(build(objects));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    QList<Order> rows = co_await done;
+    co_return rows;
+}
+
+} // namespace
+
+QCoro::Task<QList<Order>> BookingsApi::orders(ApiClient *api, QString status) {
+    // Only the unfiltered list is cached; the store is kept alive by its handle.
+    const std::shared_ptr<LocalStore> store = status.isEmpty() ? api->storeHandle() : nullptr;
+    const QPointer<ApiClient> client(api);
+    std::optional<QString> cursor;
+    if (store)
+        cursor = co_await store->cursor(cursorKey);
+    if (!client)
+        throw TransportError("the client closed before the bookings were asked for");
+
+    QString path = QStringLiteral("/api/orders");
+    if (!status.isEmpty())
+        path += QStringLiteral("?status=") + segment(status);
+    else if (cursor)
+        path += QStringLiteral("?since=") + segment(*cursor);
+    const ApiClient::Reply reply = co_await api->exchange(QByteArrayLiteral("GET"), path,
+                                                          std::nullopt, ApiClient::Headers::common);
+    if (reply.status == 401)
+        throw SessionExpired();
+    if (reply.status >= 400)
+        throw ApiException(QStringLiteral("Could not load bookings"), reply.status);
+
+    const QJsonObject body = ApiClient::decode(reply.body);
+    QList<QJsonObject> entries = listOf(body, QLatin1StringView("orders"));
+    const QJsonValue incrementalValue = body.value(QLatin1String("incremental"));
+    const bool incremental = incrementalValue.isBool() && incrementalValue.toBool();
+
+    // The records are built before anything is written: a reply this app cannot read leaves
+    // the cache and the cursor as they were, so the next load asks for the same changes again.
+    QList<Order> rows = co_await recordsAside(entries, records);
+    if (!store)
+        co_return rows;
+
+    co_await store->saveBookings(entries, !incremental);
+    const QJsonValue syncedAt = body.value(QLatin1String("syncedAt"));
+    if (!syncedAt.isUndefined() && !syncedAt.isNull()) {
+        const QString next = json::rawString(syncedAt);
+        if (!next.isEmpty())
+            co_await store->setCursor(cursorKey, next);
+    }
+    if (!incremental)
+        co_return rows;
+    // Only the changes came: the whole list is the cache, which now holds them.
+    const QList<QJsonObject> cached = co_await store->bookings();
+    QList<Order> all = co_await recordsAside(cached, cachedRecords);
+    co_return all;
+}
+
+QCoro::Task<QList<Order>> BookingsApi::cachedOrders(ApiClient *api) {
+    const std::shared_ptr<LocalStore> store = api->storeHandle();
+    if (!store)
+        co_return QList<Order>();
+    const QList<QJsonObject> cached = co_await store->bookings();
+    QList<Order> rows = co_await recordsAside(cached, cachedRecords);
+    co_return rows;
+}
+
+QCoro::Task<QList<PendingPayment>> BookingsApi::pendingPayments(ApiClient *api) {
+    const QJsonObject reply = co_await api->get(QStringLiteral("/api/payments?status=SUBMITTED"));
+    QList<PendingPayment> payments;
+    for (const QJsonObject &object : listOf(reply, QLatin1StringView("payments")))
+        payments.append(PendingPayment::fromJson(object));
+    co_return payments;
+}
+
+QCoro::Task<> BookingsApi::verifyPayment(ApiClient *api, QString id, bool approved,
+                                         std::chrono::milliseconds limit) {
+    QJsonObject body;
+    body.insert(QStringLiteral("approved"), approved);
+    const QString path = QStringLiteral("/api/payments/") + segment(id) + QStringLiteral("/verify");
+    co_await api->post(path, JsonBody(body), QStringLiteral("Could not verify the payment"),
+                       ApiClient::On401::fail, limit);
+}
+
+QCoro::Task<> BookingsApi::setOrderStatus(ApiClient *api, QString id, QString action,
+                                          std::chrono::milliseconds limit) {
+    QJsonObject body;
+    body.insert(QStringLiteral("action"), action);
+    const QString path = QStringLiteral("/api/orders/") + segment(id);
+    const ApiClient::Reply reply = co_await api->exchange(
+        QByteArrayLiteral("PATCH"), path, JsonBody(body), ApiClient::Headers::common, limit);
+    if (reply.status == 401)
+        throw SessionExpired();
+    if (reply.status >= 400)
+        throw ApiException(ApiClient::errorText(ApiClient::decode(reply.body))
+                               .value_or(QStringLiteral("That change was not saved")),
+                           reply.status);
+}
+
+QCoro::Task<OrderDetail> BookingsApi::order(ApiClient *api, QString id) {
+    const QJsonObject reply = co_await api->get(QStringLiteral("/api/orders/") + segment(id));
+    const QJsonValue order = reply.value(QLatin1String("order"));
+    if (!order.isObject())
+        throw ApiException(QStringLiteral("That booking was not found"));
+    co_return OrderDetail::fromJson(order.toObject());
+}
+
+} // namespace palvio
