@@ -122,6 +122,8 @@ private slots:
         api.setStore(store);
         ChatStore chat(api, nullptr, nullptr, ChatOptions{});
         QCOMPARE(settleVoid(chat.start()).kind, Ending::ok);
+        // Connecting reads the lists again and flushes the outbox; a template waits for neither.
+        QVERIFY(QTest::qWaitFor([&] { return chat.connected(); }));
         const QString id = chat.conversations().value(0).id;
         QCOMPARE(settleVoid(chat.open(id)).kind, Ending::ok);
         Session session(Session::Engines{.api = &api, .chat = &chat});
@@ -166,9 +168,12 @@ private slots:
         composer.setValue(1, "1042");
         QVERIFY(composer.canSend());
         QSignalSpy sent(&composer, &TemplateComposer::sent);
+        QSignalSpy failed(&composer, &TemplateComposer::sendFailed);
         composer.send();
-        QVERIFY(composer.sending());
-        QTRY_COMPARE(sent.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(sent.size() + failed.size(), 1, 10000);
+        QVERIFY2(failed.isEmpty(),
+                 failed.isEmpty() ? "" : qPrintable(failed.at(0).at(0).toString()));
+        QCOMPARE(sent.size(), 1);
         QVERIFY(!composer.sending());
         QJsonObject body;
         for (const QJsonValue &request : service.requests("/api/conversations/" + id + "/messages"))
