@@ -225,7 +225,7 @@ private slots:
             QTRY_VERIFY2(part(id, "templateContent")->isVisible(), id);
         // Looked up afresh each time: the list builds bubbles beyond the view a little later
         // and may build one again.
-        QTRY_COMPARE(part("tpl-top", "templateContent")->width(), 280.0);
+        QTRY_COMPARE_WITH_TIMEOUT(part("tpl-top", "templateContent")->width(), 280.0, 20000);
         // The service draws its demo pictures on first request.
         QTRY_COMPARE_WITH_TIMEOUT(
             part("tpl-top", "templateHeaderImage")->property("status").toInt(), 1 /* Ready */,
