@@ -115,8 +115,9 @@ class TemplateViewTest : public QObject {
     // Opens the first conversation and shows `messages` as its thread, as the engine hands the
     // thread model a thread it read.
     bool openWith(const QList<Message> &messages) {
-        // Connected first: connecting reads the lists again.
-        if (!QTest::qWaitFor([&] { return m_chat->connected(); }))
+        // Connected and done with the outbox first: connecting reads the lists again, and the
+        // flush that follows reads the open thread again once it has sent what was waiting.
+        if (!QTest::qWaitFor([&] { return m_chat->connected() && !m_chat->flushing(); }))
             return false;
         const QString id = m_chat->conversations().value(0).id;
         // The whole opening, the service's read included, so that it cannot replace what is

@@ -53,6 +53,11 @@ protected:
         QNetworkRequest request(original);
         for (const auto &[name, value] : m_credentials->headersFor(request.url()))
             request.setRawHeader(name, value);
+        // One connection per picture. The views cancel picture requests whenever a row is
+        // rebuilt, and a connection kept for the next request after a cancelled one was seen
+        // to hand that request another picture's answer (a picture failing with the status of
+        // a different address), which the disk cache would then keep.
+        request.setRawHeader("Connection", "close");
         // A picture once loaded is shown from the disk from then on, also without a network.
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                              QNetworkRequest::PreferCache);
