@@ -208,6 +208,12 @@ public:
             seen << n.toString();
         return seen;
     }
+    // "role: name" of the deepest showing node with the keyboard focus; empty when none has.
+    QString focused() {
+        const QJsonObject found = ask("focused");
+        const QString role = found["role"].toString();
+        return role.isEmpty() ? QString() : role + ": " + found["name"].toString();
+    }
     // "role: name" of every showing control.
     QStringList controls() {
         QStringList seen;

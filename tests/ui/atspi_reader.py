@@ -7,6 +7,8 @@
 #   locate ROLE<TAB>TEXT waits up to 30 s for a showing node whose name starts with TEXT
 #                        -> {"name": NAME, "extents": [x, y, w, h]} or {"found": false}
 #   names ROLE           the names of every showing node of ROLE -> {"names": [...]}
+#   focused              the deepest showing node that has the keyboard focus
+#                        -> {"role": ROLE, "name": NAME} (both "" when none has)
 #   audit                every showing node of the window, with what a checker needs:
 #                        -> {"window": [x, y, w, h], "nodes": [{"role", "name", "description",
 #                            "states": [...], "extents": [x, y, w, h], "inside": "...",
@@ -130,6 +132,34 @@ def audit(app):
     return {"window": window, "nodes": nodes}
 
 
+def focused(app):
+    # Only states and children are read, and hidden subtrees (closed sheets, pooled rows) are
+    # left out: a full walk of a busy window takes seconds, and a test asks this after every key.
+    app.clear_cache()
+    last = None
+
+    def visit(node, depth):
+        nonlocal last
+        if node is None or depth > 60:
+            return
+        try:
+            states = node.getState()
+            if depth > 0 and not states.contains(pyatspi.STATE_SHOWING):
+                return
+            if states.contains(pyatspi.STATE_FOCUSED):
+                last = node
+            children = list(node)
+        except Exception:
+            return
+        for child in children:
+            visit(child, depth + 1)
+
+    visit(app, 0)
+    if last is None:
+        return {"role": "", "name": ""}
+    return {"role": last.getRoleName(), "name": last.name or ""}
+
+
 def find(app, role, name, prefix=False):
     app.clear_cache()
     found = []
@@ -160,6 +190,8 @@ for line in sys.stdin:
         answer({"controls": controls(app)})
     elif command == "audit":
         answer(audit(app))
+    elif command == "focused":
+        answer(focused(app))
     elif command == "wait":
         node = None
         deadline = time.time() + 30
