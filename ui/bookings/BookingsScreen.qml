@@ -12,9 +12,9 @@ Item {
     property Session session
     // function(orderId, closed): opens the detail sheet, runs `closed` once it is closed.
     property var showOrderDetails: null
-    readonly property BookingsScreen model: bookings
+    readonly property BookingsScreenModel model: bookings
 
-    BookingsScreen {
+    BookingsScreenModel {
         id: bookings
         session: screen.session
         Component.onCompleted: load()

@@ -259,7 +259,6 @@ ColumnLayout {
                                                 amountRow.parent.modelData.emphasis ? 15 : 13.5)
                             font.weight: amountRow.parent.modelData.emphasis ? Font.Bold
                                                                              : Font.Medium
-                            font.features: { "tnum": 1 }
                         }
                     }
                 }

@@ -23,9 +23,11 @@ namespace palvio {
 // together when given its session, on refresh, on "Try again", on a filter chip, after an action
 // and after the detail sheet closes. Any staff member may act; the service decides and its
 // sentence is shown as a plain notice.
+//
+// In QML it is BookingsScreenModel: the name BookingsScreen belongs to the view.
 class BookingsScreen : public QObject {
     Q_OBJECT
-    QML_ELEMENT
+    QML_NAMED_ELEMENT(BookingsScreenModel)
     Q_PROPERTY(palvio::Session *session READ session WRITE setSession NOTIFY sessionChanged)
     // Rows: "record" (booking_view::order), "busy" while an action on it runs.
     Q_PROPERTY(palvio::KeyedListModel *orders READ orders CONSTANT)
