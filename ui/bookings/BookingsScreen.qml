@@ -111,7 +111,7 @@ Item {
                                 id: count
                                 anchors.centerIn: parent
                                 text: tab.badgeCount
-                                color: screen.theme.errorInk
+                                color: "white"
                                 font.pointSize: screen.theme.points(11)
                                 font.weight: Font.Bold
                             }

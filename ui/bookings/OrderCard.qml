@@ -42,6 +42,7 @@ Item {
                 Text {
                     Layout.fillWidth: true
                     text: card.record.customerName
+                    horizontalAlignment: Text.AlignLeft
                     color: card.theme.ink
                     font.pointSize: card.theme.points(15)
                     font.weight: Font.Bold
@@ -58,6 +59,7 @@ Item {
             Text {
                 Layout.fillWidth: true
                 text: card.record.tourName
+                horizontalAlignment: Text.AlignLeft
                 color: card.theme.ink
                 font.pointSize: card.theme.points(13.5)
                 elide: Text.ElideRight

@@ -90,6 +90,7 @@ BottomSheet {
                 width: scroller.width - 32
                 theme: sheet.theme
                 view: details.view
+                ownClose: sheet.dialog
                 onCloseRequested: sheet.close()
                 onCopyRequested: (text, message) => sheet.copy(text, message)
                 onViewReceipt: url => receiptViewer.show(url)

@@ -9,6 +9,8 @@ ColumnLayout {
     id: body
     required property PalvioTheme theme
     property var view: ({})
+    // As a dialog the sheet has a close button of its own in this corner.
+    property bool ownClose: false
     signal closeRequested()
     signal copyRequested(string text, string message)
     signal viewReceipt(string url)
@@ -56,6 +58,7 @@ ColumnLayout {
         }
         IconAction {
             objectName: "orderClose"
+            visible: !body.ownClose
             theme: body.theme
             iconName: "close"
             tooltip: "Close"
@@ -188,6 +191,7 @@ ColumnLayout {
                     textStyle: body.theme.body
                     Layout.fillWidth: true
                     text: body.view.customerName || ""
+                    horizontalAlignment: Text.AlignLeft
                     font.weight: Font.Bold
                     elide: Text.ElideRight
                     maximumLineCount: 1

@@ -25,6 +25,7 @@ Panel {
         Text {
             Layout.fillWidth: true
             text: card.record.customerName
+            horizontalAlignment: Text.AlignLeft
             color: card.theme.ink
             font.pointSize: card.theme.points(15)
             font.weight: Font.Bold
