@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Window
 import Palvio
 
 // The bookings section: the booking cards with their status filter, and the payment proofs
@@ -18,6 +19,15 @@ Item {
         id: bookings
         session: screen.session
         Component.onCompleted: load()
+    }
+
+    // Whether the keyboard focus is on `item` or inside it.
+    function within(item) {
+        for (let up = screen.Window.activeFocusItem; up; up = up.parent) {
+            if (up === item)
+                return true
+        }
+        return false
     }
 
     function openOrder(orderId) {
@@ -232,6 +242,12 @@ Item {
                             Accessible.role: Accessible.List
                             Accessible.name: "Bookings"
                             delegate: OrderCard {
+                                id: orderDelegate
+                                required property int index
+                                // A card the keyboard reaches scrolls into sight with its ring.
+                                readonly property bool holdsFocus: screen.within(orderDelegate)
+                                onHoldsFocusChanged: if (holdsFocus)
+                                    ListView.view.positionViewAtIndex(index, ListView.Contain)
                                 width: ListView.view.width
                                 theme: screen.theme
                                 onTapped: screen.openOrder(record.id)
@@ -269,6 +285,11 @@ Item {
                         Accessible.role: Accessible.List
                         Accessible.name: "Payments"
                         delegate: PaymentCard {
+                            id: paymentDelegate
+                            required property int index
+                            readonly property bool holdsFocus: screen.within(paymentDelegate)
+                            onHoldsFocusChanged: if (holdsFocus)
+                                ListView.view.positionViewAtIndex(index, ListView.Contain)
                             width: ListView.view.width
                             theme: screen.theme
                             onApproveRequested: bookings.approve(record.id)
