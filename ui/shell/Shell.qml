@@ -264,12 +264,7 @@ FocusScope {
                     anchors.fill: parent
                     active: frameModel.section === 1
                     visible: active
-                    sourceComponent: SectionPlaceholder {
-                        theme: shell.theme
-                        title: "Bookings"
-                        iconName: "receipt_long"
-                        detail: "Tour bookings and payment proofs will be listed here."
-                    }
+                    sourceComponent: shell.bookingsComponent
                 }
                 Loader {
                     id: contactsLoader
@@ -344,6 +339,19 @@ FocusScope {
         }
     }
 
+    // The booking detail sheet, for the bookings section and the customer details alike.
+    OrderSheet {
+        id: orderSheet
+        objectName: "orderSheet"
+        theme: shell.theme
+        session: shell.session
+    }
+
+    // Opens the detail sheet of a booking; `closed` (optional) runs once the sheet is closed.
+    function showOrderDetails(orderId, closed) {
+        orderSheet.show(orderId, closed)
+    }
+
     ShortcutsSheet {
         id: shortcutsSheet
         objectName: "shortcutsSheet"
@@ -359,13 +367,21 @@ FocusScope {
         sourceComponent: shell.callOverlay
     }
 
-    // The screens of the Chats and Contacts sections.
+    // The screens of the Chats, Bookings and Contacts sections.
     property Component listComponent: Component {
         ConversationList {
             objectName: "conversationListScreen"
             theme: shell.theme
             session: shell.session
             openConversation: id => frameModel.openFromList(id)
+        }
+    }
+    property Component bookingsComponent: Component {
+        BookingsScreen {
+            objectName: "bookingsScreen"
+            theme: shell.theme
+            session: shell.session
+            showOrderDetails: shell.showOrderDetails
         }
     }
     property Component contactsComponent: Component {

@@ -1,0 +1,247 @@
+// The bookings section offscreen against a real stand-in service: the list opens, a filter chip
+// narrows it, a booking whose payment was sent is confirmed (the request reaches the service and
+// the list follows), a second confirmation shows the service's refusal, a payment proof is
+// approved by someone allowed to and refused to an agent with the service's sentence, and the
+// detail sheet opens from a card and copies a voucher code. PNGs go to $PALVIO_TEST_OUTPUT.
+
+#include "core/api/api_client.h"
+#include "core/chat/chat_store.h"
+#include "core/session/session.h"
+#include "core/store/local_store.h"
+#include "screen_host.h"
+#include "support/dev_service.h"
+#include "support/memory_preferences.h"
+#include "support/memory_secret_store.h"
+#include "support/settle.h"
+#include "ui/bookings/bookings_screen.h"
+#include "ui/bookings/order_sheet_model.h"
+#include "ui/kit/notices.h"
+#include "ui/kit/palvio_theme.h"
+#include "ui/media/media_network.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace palvio;
+using namespace palvio::test;
+
+namespace {
+
+const QByteArray kHost = "import QtQuick\n"
+                         "import QtQuick.Templates as T\n"
+                         "import Palvio\n"
+                         "Window {\n"
+                         "    id: window\n"
+                         "    property bool dark\n"
+                         "    property Session session\n"
+                         "    color: kit.background\n"
+                         "    PalvioTheme { id: kit; dark: window.dark; stillness: true }\n"
+                         "    BookingsScreen {\n"
+                         "        objectName: \"bookings\"\n"
+                         "        anchors.fill: parent\n"
+                         "        theme: kit\n"
+                         "        session: window.session\n"
+                         "        showOrderDetails: (id, closed) => sheet.show(id, closed)\n"
+                         "    }\n"
+                         "    OrderSheet { id: sheet; objectName: \"orderSheet\"; theme: kit;\n"
+                         "                 session: window.session }\n"
+                         "    NoticeHost { theme: kit; parent: T.Overlay.overlay }\n"
+                         "}\n";
+
+} // namespace
+
+class BookingsViewTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DevService> m_service;
+    QTemporaryDir m_dir;
+    MemoryPreferences m_prefs;
+    MemorySecretStore m_secrets;
+    std::unique_ptr<ApiClient> m_api;
+    std::shared_ptr<LocalStore> m_store;
+    std::unique_ptr<ChatStore> m_chat;
+    std::unique_ptr<Session> m_session;
+    std::unique_ptr<MediaNetworkFactory> m_media;
+    std::unique_ptr<ScreenHost> m_host;
+    int m_runs = 0;
+    QQuickItem m_nothing;
+
+    BookingsScreen *screen() const {
+        return m_host->find("bookings")->property("model").value<BookingsScreen *>();
+    }
+    QObject *sheet() const { return m_host->find<QObject>("orderSheet"); }
+    OrderSheetModel *sheetModel() const {
+        return sheet()->property("model").value<OrderSheetModel *>();
+    }
+    QQuickItem *item(const QString &name) {
+        QQuickItem *found = findItem(m_host->window()->contentItem(), name);
+        return found ? found : &m_nothing;
+    }
+    QString lastNotice() const {
+        return screen()->noticeLog().isEmpty() ? QString() : screen()->noticeLog().last();
+    }
+    QList<QVariantMap> orders() const { return screen()->orders()->records(); }
+    QList<QVariantMap> payments() const { return screen()->payments()->records(); }
+    QJsonObject serviceOrder(const QString &id, const QString &email) {
+        const QByteArray auth = "Bearer " + m_service->signInToken(email).toUtf8();
+        return m_service->call("GET", "/api/orders/" + id, {}, {{"Authorization", auth}})
+            .json()["order"]
+            .toObject();
+    }
+
+    void signIn(const QString &email) {
+        m_api = std::make_unique<ApiClient>(m_service->baseUrl(), m_prefs, m_secrets);
+        QCOMPARE(settleVoid(m_api->signIn(email, DevService::password)).kind, Ending::ok);
+        m_store =
+            *settle(LocalStore::openAt(m_dir.filePath("b" + QString::number(++m_runs) + ".db")))
+                 .value;
+        QVERIFY(m_store);
+        m_api->setStore(m_store);
+        m_chat = std::make_unique<ChatStore>(*m_api, nullptr, nullptr, ChatOptions{});
+        m_session =
+            std::make_unique<Session>(Session::Engines{.api = m_api.get(), .chat = m_chat.get()});
+    }
+    bool load(bool dark, QSize size) {
+        m_host = std::make_unique<ScreenHost>();
+        m_media = installMediaCache(m_host->engine(), m_api.get(), m_dir.filePath("media"));
+        QQuickWindow *window =
+            m_host->load(kHost, {{"dark", dark},
+                                 {"width", size.width()},
+                                 {"height", size.height()},
+                                 {"session", QVariant::fromValue(m_session.get())}});
+        if (!window) {
+            qWarning() << m_host->error();
+            return false;
+        }
+        return QTest::qWaitFor([&] { return !screen()->loading() && screen()->orders()->count(); });
+    }
+    // Presses a control as a keyboard user does: focus, then Space.
+    void press(QQuickItem *control) {
+        control->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(m_host->window(), Qt::Key_Space);
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void init() {
+        m_service = std::make_unique<DevService>();
+        QVERIFY2(m_service->start(), qPrintable(m_service->error()));
+    }
+    void cleanup() {
+        m_host.reset();
+        m_media.reset();
+        m_session.reset();
+        if (m_chat)
+            m_chat->dispose();
+        m_chat.reset();
+        if (m_store)
+            settleVoid(m_store->close());
+        m_store.reset();
+        m_api.reset();
+        m_service.reset();
+    }
+
+    // Filter, confirm, the refusal of a second confirmation, an approval and the sheet.
+    void workThroughBookings_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("light wide") << false << QSize(1100, 820);
+        QTest::newRow("dark narrow") << true << QSize(420, 860);
+    }
+    void workThroughBookings() {
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        const QString theme = QString(QTest::currentDataTag()).replace(' ', '-');
+        signIn("admin@palvio.test");
+        QVERIFY(load(dark, size));
+        QVERIFY(m_host->save(m_host->grab(), "bookings-list-" + theme + ".png"));
+
+        // The "Checking" chip asks for the bookings whose payment was sent, and only those.
+        m_host->click(item("chip_PAYMENT_SUBMITTED"));
+        QTRY_VERIFY(screen()->status() == "PAYMENT_SUBMITTED" && !orders().isEmpty() &&
+                    orders().first()["orderStatus"] == "PAYMENT_SUBMITTED");
+        for (const QVariantMap &order : orders())
+            QCOMPARE(order["orderStatus"].toString(), QString("PAYMENT_SUBMITTED"));
+        const QString id = orders().first()["id"].toString();
+        const int before = int(orders().size());
+
+        // Confirm: the service moves the booking on and the filtered list drops it.
+        QQuickItem *confirm = item("confirm_" + id);
+        QVERIFY(confirm->isVisible());
+        press(confirm);
+        QTRY_COMPARE(lastNotice(), QString("Booking confirmed"));
+        QTRY_COMPARE(int(orders().size()), before - 1);
+        QCOMPARE(screen()->orders()->indexOf(id), -1);
+        QCOMPARE(serviceOrder(id, "admin@palvio.test")["orderStatus"].toString(),
+                 QString("CONFIRMED"));
+
+        // The same confirmation again is refused with the service's own sentence.
+        const int notices = int(screen()->noticeLog().size());
+        settleVoid(screen()->act(id, "CONFIRM_PAYMENT", "Booking confirmed"));
+        QCOMPARE(int(screen()->noticeLog().size()), notices + 1);
+        QCOMPARE(lastNotice(), QString("This booking is already confirmed"));
+
+        // Payments: approve the first proof; the badge count and the list follow.
+        screen()->setTab(1);
+        QTRY_VERIFY(!payments().isEmpty());
+        QTest::qWait(300);
+        QVERIFY(m_host->save(m_host->grab(), "bookings-payments-" + theme + ".png"));
+        const QString payment = payments().first()["id"].toString();
+        const int pending = int(payments().size());
+        press(item("approve_" + payment));
+        QTRY_COMPARE(lastNotice(), QString("Payment approved"));
+        QTRY_COMPARE(int(payments().size()), pending - 1);
+        QCOMPARE(screen()->payments()->indexOf(payment), -1);
+
+        // The sheet of a confirmed booking, with its vouchers, copied by the keyboard.
+        screen()->setTab(0);
+        m_host->click(item("chip_CONFIRMED"));
+        QTRY_VERIFY(screen()->status() == "CONFIRMED" && !orders().isEmpty() &&
+                    orders().first()["orderStatus"] == "CONFIRMED");
+        QQuickItem *card = item("orderCard_" + id);
+        QVERIFY(card != &m_nothing);
+        press(card);
+        QTRY_VERIFY(sheet()->property("opened").toBool() && sheetModel()->loaded());
+        QCOMPARE(sheetModel()->orderId(), id);
+        QVERIFY(!sheetModel()->detail()->vouchers.isEmpty());
+        QTest::qWait(300);
+        QVERIFY(m_host->save(m_host->grab(), "bookings-sheet-" + theme + ".png"));
+        QGuiApplication::clipboard()->setText("before");
+        press(item("voucher_0"));
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 sheetModel()->detail()->vouchers.first().voucherCode);
+        PalvioTheme *kit = m_host->window()->findChild<PalvioTheme *>();
+        QVERIFY(kit);
+        QCOMPARE(kit->notices()->message(), QString("Voucher code copied"));
+
+        // Closing the sheet reloads the screen.
+        const QJsonArray asked = m_service->requests("/api/orders");
+        QMetaObject::invokeMethod(sheet(), "close");
+        QTRY_VERIFY(m_service->requests("/api/orders").size() > asked.size());
+    }
+
+    // An agent sees Approve too; the service refuses and its sentence is what the agent reads.
+    void agentCannotApprove() {
+        signIn("agent@palvio.test");
+        QVERIFY(load(false, QSize(900, 800)));
+        screen()->setTab(1);
+        QTRY_VERIFY(!payments().isEmpty());
+        const QString payment = payments().first()["id"].toString();
+        const int pending = int(payments().size());
+        // The tab's cards are laid out on the next frames.
+        QTRY_VERIFY(item("approve_" + payment)->isVisible() &&
+                    item("approve_" + payment)->width() > 0);
+        m_host->grab();
+        press(item("approve_" + payment));
+        QTRY_COMPARE(lastNotice(), QString("Only finance staff can verify payments"));
+        QCOMPARE(int(payments().size()), pending);
+        QTRY_VERIFY(item("approve_" + payment)->property("busy") == false);
+    }
+};
+
+QTEST_MAIN(BookingsViewTest)
+#include "test_bookings_view.moc"

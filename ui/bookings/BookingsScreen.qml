@@ -1,0 +1,336 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QtQuick.Window
+import Palvio
+
+// The bookings section: the booking cards with their status filter, and the payment proofs
+// waiting for a decision. Loads when shown; F5, the header's refresh and pulling a list down
+// load again. A card opens the booking's detail sheet through `showOrderDetails`.
+Item {
+    id: screen
+    required property PalvioTheme theme
+    property Session session
+    // function(orderId, closed): opens the detail sheet, runs `closed` once it is closed.
+    property var showOrderDetails: null
+    readonly property BookingsScreenModel model: bookings
+
+    BookingsScreenModel {
+        id: bookings
+        session: screen.session
+        Component.onCompleted: load()
+    }
+
+    // Whether the keyboard focus is on `item` or inside it.
+    function within(item) {
+        for (let up = screen.Window.activeFocusItem; up; up = up.parent) {
+            if (up === item)
+                return true
+        }
+        return false
+    }
+
+    function openOrder(orderId) {
+        if (typeof screen.showOrderDetails !== "function")
+            return
+        screen.showOrderDetails(orderId, function() {
+            // The sheet outlives nothing of this screen: reload only while it is still shown.
+            if (bookings)
+                bookings.load()
+        })
+    }
+
+    Shortcut {
+        sequences: [StandardKey.Refresh, "F5"]
+        context: Qt.WindowShortcut
+        onActivated: bookings.load()
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: screen.theme.background
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        PageHeader {
+            objectName: "bookingsHeader"
+            Layout.fillWidth: true
+            theme: screen.theme
+            title: "Bookings"
+            subtitle: "Reservations and payments"
+            actionIcon: "refresh"
+            actionTooltip: "Refresh"
+            action: function() { bookings.load() }
+        }
+
+        TabBar {
+            id: tabs
+            objectName: "bookingsTabs"
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            currentIndex: bookings.tab
+            onCurrentIndexChanged: bookings.tab = currentIndex
+            background: Rectangle {
+                color: "transparent"
+                Rectangle {
+                    anchors.bottom: parent.bottom
+                    width: parent.width
+                    height: 1
+                    color: screen.theme.outlineVariant
+                }
+            }
+            Repeater {
+                model: ["Bookings", "Payments"]
+                TabButton {
+                    id: tab
+                    required property string modelData
+                    required property int index
+                    readonly property int badgeCount: index === 1 ? bookings.payments.count : 0
+                    objectName: "bookingsTab_" + index
+                    text: modelData
+                    width: implicitWidth
+                    Accessible.name: badgeCount > 0 ? modelData + ", " + badgeCount + " waiting"
+                                                    : modelData
+                    Accessible.onPressAction: bookings.tab = index
+                    hoverEnabled: screen.theme.hoverable
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    FocusRing { theme: screen.theme; radius: 8; offset: -2 }
+                    contentItem: Row {
+                        spacing: 6
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: tab.text
+                            color: tab.checked ? screen.theme.ink : screen.theme.inkSoft
+                            font.pointSize: screen.theme.points(14)
+                            font.weight: tab.checked ? Font.Bold : Font.Medium
+                        }
+                        Rectangle {
+                            objectName: "paymentsCount"
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: tab.badgeCount > 0
+                            width: Math.max(height, count.implicitWidth + 10)
+                            height: count.implicitHeight + 4
+                            radius: 10
+                            color: screen.theme.error
+                            Text {
+                                id: count
+                                anchors.centerIn: parent
+                                text: tab.badgeCount
+                                color: "white"
+                                font.pointSize: screen.theme.points(11)
+                                font.weight: Font.Bold
+                            }
+                        }
+                    }
+                    background: Item {
+                        implicitHeight: 38
+                        Rectangle {
+                            anchors.bottom: parent.bottom
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            width: tab.contentItem.implicitWidth
+                            height: 3
+                            radius: 1.5
+                            visible: tab.checked
+                            color: screen.theme.primary
+                        }
+                    }
+                }
+            }
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            Column {
+                objectName: "bookingsSkeletons"
+                anchors.fill: parent
+                anchors.margins: 16
+                visible: bookings.loading
+                Repeater {
+                    model: 5
+                    Item {
+                        width: parent.width
+                        height: 116 + 8
+                        Skeleton { theme: screen.theme; blockHeight: 116; radius: 20 }
+                    }
+                }
+            }
+
+            EmptyState {
+                objectName: "bookingsError"
+                raised: true
+                anchors.centerIn: parent
+                width: parent.width
+                visible: !bookings.loading && bookings.error.length > 0
+                theme: screen.theme
+                iconName: "cloud_off"
+                title: "Could not load bookings"
+                message: bookings.error
+                actionLabel: "Try again"
+                action: function() { bookings.load() }
+            }
+
+            StackLayout {
+                anchors.fill: parent
+                visible: !bookings.loading && bookings.error.length === 0
+                currentIndex: bookings.tab
+
+                // Bookings
+                ColumnLayout {
+                    spacing: 0
+                    ListView {
+                        id: chips
+                        objectName: "statusChips"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 52
+                        orientation: ListView.Horizontal
+                        leftMargin: 16
+                        rightMargin: 16
+                        spacing: 8
+                        clip: true
+                        model: bookings.filters
+                        Accessible.role: Accessible.List
+                        Accessible.name: "Status filter"
+                        delegate: Item {
+                            required property var modelData
+                            width: pill.implicitWidth
+                            height: chips.height
+                            FilterPill {
+                                id: pill
+                                objectName: "chip_" + (parent.modelData.key || "ALL")
+                                anchors.verticalCenter: parent.verticalCenter
+                                theme: screen.theme
+                                label: parent.modelData.label
+                                selected: bookings.status === parent.modelData.key
+                                onTapped: bookings.chooseStatus(parent.modelData.key)
+                            }
+                        }
+                    }
+                    Item {
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        EmptyState {
+                            objectName: "noBookings"
+                            raised: true
+                            anchors.centerIn: parent
+                            width: parent.width
+                            visible: bookings.orders.count === 0
+                            theme: screen.theme
+                            iconName: "receipt_long"
+                            title: "No bookings here"
+                            message: "Nothing matches this filter yet."
+                        }
+                        ListView {
+                            id: orderList
+                            objectName: "orderList"
+                            anchors.fill: parent
+                            anchors.leftMargin: 12
+                            anchors.rightMargin: 12
+                            visible: bookings.orders.count > 0
+                            clip: true
+                            model: bookings.orders
+                            spacing: 4
+                            boundsBehavior: Flickable.DragOverBounds
+                            onDragEnded: if (contentY - originY < -72) bookings.load()
+                            ScrollBar.vertical: ScrollBar {}
+                            Accessible.role: Accessible.List
+                            Accessible.name: "Bookings"
+                            delegate: OrderCard {
+                                id: orderDelegate
+                                required property int index
+                                // A card the keyboard reaches scrolls into sight with its ring.
+                                readonly property bool holdsFocus: screen.within(orderDelegate)
+                                onHoldsFocusChanged: if (holdsFocus)
+                                    ListView.view.positionViewAtIndex(index, ListView.Contain)
+                                width: ListView.view.width
+                                theme: screen.theme
+                                onTapped: screen.openOrder(record.id)
+                                onConfirmRequested: bookings.confirm(record.id)
+                                onCompleteRequested: bookings.complete(record.id)
+                            }
+                        }
+                    }
+                }
+
+                // Payments
+                Item {
+                    EmptyState {
+                        objectName: "noPayments"
+                        raised: true
+                        anchors.centerIn: parent
+                        width: parent.width
+                        visible: bookings.payments.count === 0
+                        theme: screen.theme
+                        iconName: "task_alt"
+                        title: "Nothing to check"
+                        message: "Payments waiting on approval will appear here as customers send proof."
+                    }
+                    ListView {
+                        objectName: "paymentList"
+                        anchors.fill: parent
+                        anchors.margins: 12
+                        visible: bookings.payments.count > 0
+                        clip: true
+                        model: bookings.payments
+                        spacing: 4
+                        boundsBehavior: Flickable.DragOverBounds
+                        onDragEnded: if (contentY - originY < -72) bookings.load()
+                        ScrollBar.vertical: ScrollBar {}
+                        Accessible.role: Accessible.List
+                        Accessible.name: "Payments"
+                        delegate: PaymentCard {
+                            id: paymentDelegate
+                            required property int index
+                            readonly property bool holdsFocus: screen.within(paymentDelegate)
+                            onHoldsFocusChanged: if (holdsFocus)
+                                ListView.view.positionViewAtIndex(index, ListView.Contain)
+                            width: ListView.view.width
+                            theme: screen.theme
+                            onApproveRequested: bookings.approve(record.id)
+                            onRejectRequested: bookings.reject(record.id)
+                            onViewReceipt: url => lightbox.show(url)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // The screen's plain notices, one after another.
+    Rectangle {
+        objectName: "bookingsNotice"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 24 + screen.theme.notices.bottomInset
+        width: Math.min(noticeText.implicitWidth + 28, parent.width - 32)
+        height: noticeText.implicitHeight + 18
+        radius: 10
+        color: screen.theme.noticeBackground
+        visible: bookings.notice.length > 0
+        z: 50
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: bookings.notice
+        Text {
+            id: noticeText
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, screen.width - 60)
+            text: bookings.notice
+            color: "white"
+            font.pointSize: screen.theme.points(14)
+            font.weight: Font.Medium
+            wrapMode: Text.Wrap
+        }
+    }
+
+    MediaLightbox {
+        id: lightbox
+        objectName: "receiptViewer"
+        theme: screen.theme
+    }
+}

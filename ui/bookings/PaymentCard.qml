@@ -1,0 +1,123 @@
+import QtQuick
+import QtQuick.Layouts
+import Palvio
+
+// One payment proof waiting for a decision: who paid, for which booking, how much, the receipt,
+// and "Reject" / "Approve". Both stay enabled while a decision is on its way.
+Panel {
+    id: card
+    // booking_view::payment of the screen model.
+    required property var record
+    required property bool busy
+    signal approveRequested()
+    signal rejectRequested()
+    signal viewReceipt(string url)
+
+    objectName: "paymentCard_" + record.id
+    raised: true
+    margin: 4
+    padding: 14
+    accessibleName: record.customerName + ", " + record.methodLine + ", " + record.cardMoney
+
+    ColumnLayout {
+        width: card.width - 2 * card.padding - 2 * card.margin
+        spacing: 4
+        Text {
+            Layout.fillWidth: true
+            text: card.record.customerName
+            horizontalAlignment: Text.AlignLeft
+            color: card.theme.ink
+            font.pointSize: card.theme.points(15)
+            font.weight: Font.Bold
+            elide: Text.ElideRight
+        }
+        Text {
+            Layout.fillWidth: true
+            text: card.record.methodLine
+            color: card.theme.inkSoft
+            font.pointSize: card.theme.points(12.5)
+            elide: Text.ElideRight
+        }
+        Text {
+            text: card.record.cardMoney
+            color: card.theme.ink
+            font.pointSize: card.theme.points(18)
+            font.weight: Font.Bold
+        }
+        // A picture receipt opens in the viewer; a PDF in the desktop's own viewer.
+        Rectangle {
+            id: receipt
+            objectName: "receipt_" + card.record.id
+            Layout.fillWidth: true
+            Layout.topMargin: 6
+            Layout.preferredHeight: picture.status === Image.Error ? 80 : 190
+            visible: card.record.proofUrl !== "" && !card.record.proofIsPdf
+            radius: 10
+            clip: true
+            color: card.theme.surfaceHighest
+            activeFocusOnTab: visible && picture.status === Image.Ready
+            Accessible.role: Accessible.Button
+            Accessible.name: "View receipt"
+            Accessible.onPressAction: card.viewReceipt(card.record.proofUrl)
+            Keys.onSpacePressed: card.viewReceipt(card.record.proofUrl)
+            Keys.onReturnPressed: card.viewReceipt(card.record.proofUrl)
+            Keys.onEnterPressed: card.viewReceipt(card.record.proofUrl)
+            CachedNetworkImage {
+                id: picture
+                anchors.fill: parent
+                url: receipt.visible ? card.record.proofUrl : ""
+                fillMode: Image.PreserveAspectCrop
+            }
+            Text {
+                anchors.centerIn: parent
+                width: parent.width - 24
+                visible: picture.status === Image.Error
+                text: "The receipt image could not be loaded"
+                color: card.theme.inkSoft
+                font.pointSize: card.theme.points(12.5)
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+            }
+            MouseArea {
+                anchors.fill: parent
+                enabled: picture.status === Image.Ready
+                cursorShape: Qt.PointingHandCursor
+                onClicked: card.viewReceipt(card.record.proofUrl)
+            }
+            FocusRing { theme: card.theme; radius: 10; control: receipt }
+        }
+        OutlinedButton {
+            objectName: "openPdf_" + card.record.id
+            Layout.topMargin: 6
+            visible: card.record.proofIsPdf
+            theme: card.theme
+            iconName: "picture_as_pdf"
+            text: "Open receipt (PDF)"
+            onClicked: Qt.openUrlExternally(card.record.proofUrl)
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: 8
+            spacing: 10
+            OutlinedButton {
+                objectName: "reject_" + card.record.id
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                theme: card.theme
+                text: "Reject"
+                Accessible.name: "Reject payment of " + card.record.customerName
+                onClicked: card.rejectRequested()
+            }
+            FilledButton {
+                objectName: "approve_" + card.record.id
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                theme: card.theme
+                text: "Approve"
+                busy: card.busy
+                Accessible.name: "Approve payment of " + card.record.customerName
+                onClicked: card.approveRequested()
+            }
+        }
+    }
+}
