@@ -351,7 +351,7 @@ ColumnLayout {
                     Keys.onEnterPressed: open()
                     function open() {
                         if (pdf)
-                            Qt.openUrlExternally(payment.modelData.receiptUrl)
+                            MediaRules.openExternally(payment.modelData.receiptUrl)
                         else if (picture.status === Image.Ready)
                             body.viewReceipt(payment.modelData.receiptUrl)
                     }

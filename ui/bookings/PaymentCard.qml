@@ -93,7 +93,7 @@ Panel {
             theme: card.theme
             iconName: "picture_as_pdf"
             text: "Open receipt (PDF)"
-            onClicked: Qt.openUrlExternally(card.record.proofUrl)
+            onClicked: MediaRules.openExternally(card.record.proofUrl)
         }
         RowLayout {
             Layout.fillWidth: true
