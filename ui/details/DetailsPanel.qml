@@ -194,6 +194,8 @@ Rectangle {
             Panel {
                 objectName: "noRecord"
                 Layout.fillWidth: true
+                // Its width comes from the column, never from its content.
+                Layout.preferredWidth: 1
                 visible: panel.view.noRecord === true
                 theme: panel.theme
                 accessibleName: noRecordText.text
@@ -210,6 +212,7 @@ Rectangle {
                 id: recordPanel
                 objectName: "recordPanel"
                 Layout.fillWidth: true
+                Layout.preferredWidth: 1
                 visible: panel.view.hasProfile === true
                 theme: panel.theme
                 action: panel.view.hasOrders ? panel.showOrders : null
@@ -219,6 +222,7 @@ Rectangle {
                                 + (panel.view.hasOrders ? ", See all bookings" : "")
                 ColumnLayout {
                     width: parent.width
+                    height: implicitHeight
                     spacing: 12
                     RowLayout {
                         Layout.fillWidth: true
@@ -226,6 +230,7 @@ Rectangle {
                         DetailStat {
                             objectName: "statBookings"
                             Layout.fillWidth: true
+                            Layout.preferredWidth: 1
                             theme: panel.theme
                             value: panel.view.bookingsValue || ""
                             label: panel.view.bookingsLabel || ""
@@ -234,6 +239,7 @@ Rectangle {
                         DetailStat {
                             objectName: "statSpent"
                             Layout.fillWidth: true
+                            Layout.preferredWidth: 1
                             theme: panel.theme
                             value: panel.view.spentText || ""
                             label: "spent"
@@ -242,6 +248,7 @@ Rectangle {
                         DetailStat {
                             objectName: "statPoints"
                             Layout.fillWidth: true
+                            Layout.preferredWidth: 1
                             theme: panel.theme
                             value: panel.view.pointsText || ""
                             label: "points"

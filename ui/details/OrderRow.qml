@@ -7,6 +7,7 @@ import Palvio
 ListRow {
     id: row
     required property var order
+    implicitHeight: 72
     accessibleName: order.tourName + ", " + order.orderNumber + ", " + order.statusLabel + ", "
                     + order.money
 
