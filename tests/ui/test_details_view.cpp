@@ -197,8 +197,9 @@ private slots:
         m_host->click(inPanel("recordPanel"));
         auto *sheet = panel()->findChild<QObject *>("ordersSheet");
         QTRY_VERIFY(sheet->property("opened").toBool());
+        auto *sheetItem = sheet->property("contentItem").value<QQuickItem *>();
         QQuickItem *row = nullptr;
-        QTRY_VERIFY((row = findItem(m_host->window()->contentItem()->parentItem(), "orderRow")));
+        QTRY_VERIFY((row = findItem(sheetItem, "orderRow")));
         shoot("details_bookings_sheet.png");
         m_host->click(row);
         QTRY_COMPARE(asked.count(), 1);
@@ -217,6 +218,9 @@ private slots:
         QJsonObject orphan = conversations.at(1).toObject();
         QVERIFY(orphan.value("customerId").isString());
         orphan.remove("customerId");
+        QJsonObject customer = orphan.value("customer").toObject();
+        customer.remove("id");
+        orphan.insert("customer", customer);
         conversations.replace(1, orphan);
         list.insert("conversations", conversations);
         // Several times: the session's restore probe reads the list too.
@@ -256,10 +260,11 @@ private slots:
         QJsonArray messages = conversation.value("messages").toArray();
         QVERIFY(!messages.isEmpty());
         QJsonObject sample = messages.last().toObject();
-        for (int i = 0; i < 11; ++i) {
+        // The thread already holds one picture: nine more make ten.
+        for (int i = 0; i < 10; ++i) {
             QJsonObject picture = sample;
             picture.insert("id", QStringLiteral("pic-%1").arg(i));
-            picture.insert("type", i == 10 ? "DOCUMENT" : "IMAGE");
+            picture.insert("type", i == 9 ? "DOCUMENT" : "IMAGE");
             picture.insert("content", "");
             picture.insert("mediaUrl", QStringLiteral("/media/pic-%1.jpg").arg(i));
             messages.append(picture);
@@ -275,7 +280,7 @@ private slots:
         QCOMPARE(tiles.at(8).toMap().value("more").toString(), QStringLiteral("+2"));
         QCOMPARE(tiles.at(7).toMap().value("more").toString(), QString());
         // Newest first: the last picture added leads.
-        QVERIFY(tiles.at(0).toMap().value("url").toString().endsWith("pic-9.jpg"));
+        QVERIFY(tiles.at(0).toMap().value("url").toString().endsWith("pic-8.jpg"));
         QCOMPARE(view().value("otherAttachmentsText").toString(),
                  QStringLiteral("1 other attachment in this thread"));
         QTRY_VERIFY(inPanel("mediaTile8"));
@@ -283,7 +288,8 @@ private slots:
                  QStringLiteral("+2"));
         m_host->click(inPanel("mediaTile0"));
         auto *lightbox = panel()->findChild<QObject *>("detailsLightbox");
-        QTRY_VERIFY(lightbox->property("url").toString().endsWith("pic-9.jpg"));
+        QTRY_VERIFY(lightbox->property("url").toString().endsWith("pic-8.jpg"));
+        shoot("details_media_grid.png");
     }
 
     void roleRefusals_data() {
@@ -348,7 +354,8 @@ private slots:
         QTRY_VERIFY(dialog->property("opened").toBool());
         m_host->typeText("Prefers a morning pickup");
         QQuickItem *save = nullptr;
-        QTRY_VERIFY((save = findItem(m_host->window()->contentItem()->parentItem(), "noteSave")));
+        QTRY_VERIFY(
+            (save = findItem(dialog->property("contentItem").value<QQuickItem *>(), "noteSave")));
         shoot("details_note_dialog.png");
         m_host->click(save);
         QTRY_COMPARE(view().value("notes").toList().size(), notes + 1);
@@ -360,7 +367,8 @@ private slots:
         auto *sheet = panel()->findChild<QObject *>("tagSheet");
         QTRY_VERIFY(sheet->property("opened").toBool());
         const QStringList start = view().value("workingTags").toStringList();
-        QQuickItem *vip = findItem(m_host->window()->contentItem()->parentItem(), "tagChip:VIP");
+        QQuickItem *vip =
+            findItem(sheet->property("contentItem").value<QQuickItem *>(), "tagChip:VIP");
         QVERIFY(vip);
         m_host->click(vip);
         QTRY_VERIFY(badges().contains("VIP"));

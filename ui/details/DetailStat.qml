@@ -12,8 +12,9 @@ Column {
         width: parent.width
         horizontalAlignment: Text.AlignHCenter
         text: stat.value
-        elide: Text.ElideRight
-        maximumLineCount: 1
+        // A large amount shrinks to fit its third of a narrow panel rather than being cut.
+        fontSizeMode: Text.HorizontalFit
+        minimumPointSize: stat.theme.points(11)
         color: stat.theme.ink
         font.pointSize: stat.theme.points(16)
         font.weight: Font.Bold

@@ -307,10 +307,12 @@ Rectangle {
                 id: grid
                 objectName: "mediaGrid"
                 Layout.fillWidth: true
+                Layout.preferredWidth: 1
                 visible: panel.view.imageCount > 0
                 columns: 3
                 spacing: 6
-                readonly property real tile: Math.floor((width - 2 * spacing) / 3)
+                // From the column's width, not the grid's own, which follows its tiles.
+                readonly property real tile: Math.floor((content.width - 2 * spacing) / 3)
                 Repeater {
                     id: tiles
                     model: panel.view.tiles || []
