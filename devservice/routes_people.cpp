@@ -160,6 +160,73 @@ RouteReply listLabels(Service &service, const RouteRequest &request) {
     return RouteReply::json(QJsonObject{{"labels", list}});
 }
 
+// One booking as the customer profile lists it, in the service's booking shape.
+QJsonObject orderJson(const Statement &stmt) {
+    return QJsonObject{{"id", qstr(stmt.text(0))},
+                       {"orderNumber", qstr(stmt.text(1))},
+                       {"customerName", qstr(stmt.text(2))},
+                       {"tour", QJsonObject{{"name", optionalJson(stmt.optionalText(3))}}},
+                       {"orderStatus", qstr(stmt.text(4))},
+                       {"paymentStatus", qstr(stmt.text(5))},
+                       {"totalAmount", stmt.real(6)},
+                       {"paxAdult", qint64(stmt.integer(7))},
+                       {"paxChild", qint64(stmt.integer(8))},
+                       {"paxInfant", qint64(stmt.integer(9))},
+                       {"slot", QJsonObject{{"date", optionalJson(stmt.optionalText(10))},
+                                            {"startTime", optionalJson(stmt.optionalText(11))}}},
+                       {"createdAt", qstr(stmt.text(12))}};
+}
+
+// The loyalty scheme has no table of its own: a point per rial paid, and the tier from the points.
+const char *loyaltyTier(int64_t points) {
+    if (points >= 1000) {
+        return "GOLD";
+    }
+    if (points >= 300) {
+        return "SILVER";
+    }
+    return "BRONZE";
+}
+
+// The CRM record of one customer: the contact, its bookings newest first, what it has paid and
+// the loyalty derived from that.
+RouteReply customerProfile(Service &service, const RouteRequest &request) {
+    const int64_t workspace = request.caller->workspace.id;
+    auto lock = service.db.lock();
+    const auto row = customer(service.db, workspace, request.param("id"));
+    if (!row) {
+        return RouteReply::error(404, "Contact not found");
+    }
+    QJsonObject json = toJson(*row);
+    auto created = service.db.prepare("SELECT created_at FROM customers WHERE id = ?");
+    created.bind(1, row->id);
+    if (created.step()) {
+        json.insert("createdAt", qstr(created.text(0)));
+    }
+    QJsonArray orders;
+    double spent = 0;
+    auto stmt = service.db.prepare(
+        "SELECT o.id, o.order_number, o.customer_name, t.name, o.order_status, o.payment_status, "
+        "o.total_amount, o.pax_adult, o.pax_child, o.pax_infant, o.slot_date, o.slot_start_time, "
+        "o.created_at FROM orders o LEFT JOIN tours t ON t.id = o.tour_id "
+        "WHERE o.customer_id = ? AND o.workspace_id = ? ORDER BY o.created_at DESC, o.id");
+    stmt.bindAll(row->id, workspace);
+    while (stmt.step()) {
+        orders.append(orderJson(stmt));
+        if (stmt.text(5) == "PAID") {
+            spent += stmt.real(6);
+        }
+    }
+    const auto points = static_cast<int64_t>(spent);
+    json.insert("orders", orders);
+    json.insert("totalSpent", spent);
+    json.insert("loyaltyPoints", qint64(points));
+    json.insert("loyaltyTier", loyaltyTier(points));
+    // The service keeps only the opt-in flag, not when the customer opted out.
+    json.insert("optOutAt", QJsonValue::Null);
+    return RouteReply::json(QJsonObject{{"customer", json}});
+}
+
 RouteReply createCustomer(Service &service, const RouteRequest &request) {
     if (auto refusal = refuseViewer(request)) {
         return *refusal;
@@ -308,6 +375,7 @@ RouteTable peopleRoutes() {
         {"GET", "/api/subscribers", Body::None, listSubscribers},
         {"GET", "/api/labels", Body::None, listLabels},
         {"POST", "/api/customers", Body::JsonObject, createCustomer},
+        {"GET", "/api/customers/:id", Body::None, customerProfile},
         {"PATCH", "/api/customers/:id", Body::JsonObject, updateCustomer},
     };
 }

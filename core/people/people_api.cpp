@@ -5,6 +5,7 @@
 #include "core/api/api_client.h"
 
 #include <QJsonArray>
+#include <QUrl>
 
 namespace palvio {
 
@@ -66,6 +67,16 @@ QCoro::Task<Subscriber> PeopleApi::createCustomer(ApiClient *api, QString email,
 
 QCoro::Task<> PeopleApi::updateCustomer(ApiClient *api, QString id, QJsonObject changes) {
     co_await api->patch(QStringLiteral("/api/customers/") + id, changes);
+}
+
+QCoro::Task<CustomerProfile> PeopleApi::customer(ApiClient *api, QString id) {
+    // The id is one path segment whatever it holds: a "/" or "?" in it cannot reach another route.
+    const QJsonObject reply = co_await api->get(QStringLiteral("/api/customers/") +
+                                                QString::fromLatin1(QUrl::toPercentEncoding(id)));
+    const QJsonValue customer = reply.value(QLatin1String("customer"));
+    if (!customer.isObject())
+        throw ApiException(QStringLiteral("That customer was not found"));
+    co_return CustomerProfile::fromJson(customer.toObject());
 }
 
 } // namespace palvio

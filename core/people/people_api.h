@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/people/customer_profile.h"
 #include "core/records/subscriber.h"
 
 #include <QCoroTask>
@@ -22,6 +23,8 @@ public:
                                                   QString phone, QString preferredLang,
                                                   QStringList tags);
     static QCoro::Task<> updateCustomer(ApiClient *api, QString id, QJsonObject changes);
+    // The CRM record; "That customer was not found" when the reply holds no customer object.
+    static QCoro::Task<CustomerProfile> customer(ApiClient *api, QString id);
 };
 
 } // namespace palvio

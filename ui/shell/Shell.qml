@@ -218,21 +218,16 @@ FocusScope {
                             height: parent.height
                             color: shell.theme.alpha(shell.theme.outlineVariant, 0.4)
                         }
-                        SectionPlaceholder {
+                        DetailsPanel {
+                            objectName: "detailsPanel"
                             anchors.fill: parent
                             anchors.leftMargin: 1
                             theme: shell.theme
-                            title: "Customer details"
-                            iconName: "person"
-                            detail: "The profile, notes and bookings of " + frameModel.openName
-                                    + " will be shown here."
-                            IconAction {
-                                objectName: "detailsClose"
-                                theme: shell.theme
-                                iconName: "close"
-                                tooltip: "Close details"
-                                onClicked: frameModel.closeDetails()
-                            }
+                            // A hidden panel loads nothing.
+                            session: detailsArea.visible ? shell.session : null
+                            closable: true
+                            onCloseRequested: frameModel.closeDetails()
+                            onOrderRequested: orderId => shell.showOrderDetails(orderId)
                         }
                     }
 
@@ -329,13 +324,12 @@ FocusScope {
         objectName: "detailsSheet"
         theme: shell.theme
         heightFactor: 0.8
-        SectionPlaceholder {
+        DetailsPanel {
+            objectName: "detailsSheetPanel"
             anchors.fill: parent
             theme: shell.theme
-            title: "Customer details"
-            iconName: "person"
-            detail: "The profile, notes and bookings of " + frameModel.openName
-                    + " will be shown here."
+            session: detailsSheet.visible ? shell.session : null
+            onOrderRequested: orderId => shell.showOrderDetails(orderId)
         }
     }
 
