@@ -191,10 +191,12 @@ public:
     QJsonObject press(const QString &role, const QString &name) {
         return ask("press " + (role + '\t' + name).toUtf8());
     }
-    // The first showing node of `role` whose name starts with `text`, waited for up to 30 s:
-    // its full name and its place on the screen (an empty name when there is none).
-    std::pair<QString, QRect> locate(const QString &role, const QString &text) {
-        const QJsonObject found = ask("locate " + (role + '\t' + text).toUtf8());
+    // The first showing node of `role` whose name starts with `text` (is `text`, when `exact`),
+    // waited for up to 30 s: its full name and its place on the screen (an empty name when there
+    // is none).
+    std::pair<QString, QRect> locate(const QString &role, const QString &text, bool exact = false) {
+        const QJsonObject found =
+            ask((exact ? "place " : "locate ") + (role + '\t' + text).toUtf8());
         const QJsonArray box = found["extents"].toArray();
         if (box.size() != 4)
             return {};

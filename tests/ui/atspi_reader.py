@@ -6,6 +6,7 @@
 #   press ROLE<TAB>NAME  runs the control's Press action         -> {"pressed": NAME}
 #   locate ROLE<TAB>TEXT waits up to 30 s for a showing node whose name starts with TEXT
 #                        -> {"name": NAME, "extents": [x, y, w, h]} or {"found": false}
+#   place ROLE<TAB>NAME  the same for a node named exactly NAME
 #   names ROLE           the names of every showing node of ROLE -> {"names": [...]}
 #   focused              the deepest showing node that has the keyboard focus
 #                        -> {"role": ROLE, "name": NAME} (both "" when none has)
@@ -200,11 +201,11 @@ for line in sys.stdin:
             if node is None:
                 time.sleep(0.3)
         answer({"found": node is not None})
-    elif command == "locate":
+    elif command in ("locate", "place"):
         node = None
         deadline = time.time() + 30
         while node is None and time.time() < deadline:
-            node = find(app, role, name, prefix=True)
+            node = find(app, role, name, prefix=command == "locate")
             if node is None:
                 time.sleep(0.3)
         answer({"name": node.name, "extents": extents_of(node)} if node is not None

@@ -120,13 +120,15 @@ public:
         m_desktop.reset();
     }
 
-    // Clicks the middle of the first showing node of `role` whose name starts with `text`.
+    // Clicks the middle of the first showing node of `role` whose name starts with `text` (is
+    // `text`, when `exact`).
     // A sheet or a dialog may still be moving in: the click waits until the node stands still.
-    bool click(const QString &role, const QString &text, const QStringList &button = {"1"}) {
-        auto [name, box] = reader->locate(role, text);
+    bool click(const QString &role, const QString &text, const QStringList &button = {"1"},
+               bool exact = false) {
+        auto [name, box] = reader->locate(role, text, exact);
         for (int i = 0; i < 20 && !name.isEmpty(); ++i) {
             QTest::qWait(100);
-            const auto again = reader->locate(role, text);
+            const auto again = reader->locate(role, text, exact);
             if (again.second == box)
                 break;
             std::tie(name, box) = again;
@@ -144,7 +146,8 @@ public:
 
     // Picks a file of the chooser's folder and opens it.
     bool choose(const QString &fileName) {
-        return click("label", fileName) && click("push button", "Open");
+        // "Open" exactly: other buttons start with it ("Open image", "Open Document").
+        return click("label", fileName) && click("push button", "Open", {"1"}, true);
     }
 
     // Signs in with a password on the sign-in screen.
