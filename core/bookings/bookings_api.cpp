@@ -4,16 +4,13 @@
 #include "core/bookings/bookings_api.h"
 
 #include "core/api/api_client.h"
+#include "core/api/pool_task.h"
 #include "core/records/json_readers.h"
 #include "core/store/local_store.h"
 
-#include <QCoroFuture>
-#include <QFuture>
 #include <QJsonArray>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QPromise>
-#include <QThreadPool>
 #include <QUrl>
 
 namespace palvio {
@@ -79,19 +76,9 @@ template <typename Build>
 QCoro::Task<QList<Order>> recordsAside(QList<QJsonObject> objects, Build build) {
     if (objects.size() <= kRecordsAside)
         co_return build(objects);
-    // Exceptions cross back to this thread through the promise.
-    auto promise = std::make_shared<QPromise<QList<Order>>>();
-    QFuture<QList<Order>> done = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, build, objects = std::move(objects)] {
-        try {
-            promise->addResult(build(objects));
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    QList<Order> rows = co_await done;
+    // An exception the build throws comes back to this thread.
+    auto work = [build, objects = std::move(objects)] { return build(objects); };
+    QList<Order> rows = co_await onPoolThread(std::move(work));
     co_return rows;
 }
 

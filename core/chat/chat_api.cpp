@@ -4,16 +4,13 @@
 #include "core/chat/chat_api.h"
 
 #include "core/api/api_client.h"
+#include "core/api/pool_task.h"
 
 #include "core/records/json_readers.h"
 #include "core/store/local_store.h"
 
-#include <QCoroFuture>
-#include <QFuture>
 #include <QJsonArray>
 #include <QPointer>
-#include <QPromise>
-#include <QThreadPool>
 #include <QTimeZone>
 #include <QUrl>
 #include <algorithm>
@@ -36,22 +33,6 @@ QList<Conversation> records(const QList<QJsonObject> &objects) {
     return list;
 }
 
-// Runs `work` on a pool thread and hands its result back here. For whole threads: reading,
-// merging and turning thousands of messages into records costs tens of milliseconds, more than a
-// frame, every time a message arrives in a long thread.
-template <typename Work> QCoro::Task<std::invoke_result_t<Work>> aside(Work work) {
-    using Result = std::invoke_result_t<Work>;
-    auto promise = std::make_shared<QPromise<Result>>();
-    QFuture<Result> done = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
-        promise->addResult(work());
-        promise->finish();
-    });
-    Result result = co_await done;
-    co_return result;
-}
-
 // Past this many rows the records are built on a pool thread: reading each row's dates into local
 // time costs microseconds a row, which a sync of hundreds of rows would hold the window for.
 constexpr qsizetype kRecordsAside = 32;
@@ -60,7 +41,7 @@ QCoro::Task<QList<Conversation>> recordsAside(QList<QJsonObject> objects) {
     if (objects.size() <= kRecordsAside)
         co_return records(objects);
     auto build = [objects = std::move(objects)] { return records(objects); };
-    QList<Conversation> rows = co_await aside(std::move(build));
+    QList<Conversation> rows = co_await onPoolThread(std::move(build));
     co_return rows;
 }
 
@@ -146,10 +127,13 @@ QCoro::Task<ConversationDetail> ChatApi::conversationDetail(ApiClient *api, QStr
     std::optional<QJsonObject> cached;
     if (store)
         cached = co_await store->thread(id);
+    // Reading, merging and turning thousands of messages into records is done on a pool thread:
+    // it costs tens of milliseconds, more than a frame, every time a message arrives in a long
+    // thread.
     std::optional<QString> after;
     if (cached) {
         auto newest = [cached] { return newestMessageAt(*cached); };
-        after = co_await aside(std::move(newest));
+        after = co_await onPoolThread(std::move(newest));
     }
     QString path = QStringLiteral("/api/conversations/") + id + QStringLiteral("/messages");
     if (after)
@@ -163,7 +147,7 @@ QCoro::Task<ConversationDetail> ChatApi::conversationDetail(ApiClient *api, QStr
         ConversationDetail detail = detailFrom(thread);
         return std::pair{std::move(thread), std::move(detail)};
     };
-    std::pair<QJsonObject, ConversationDetail> built = co_await aside(std::move(build));
+    std::pair<QJsonObject, ConversationDetail> built = co_await onPoolThread(std::move(build));
     if (store) {
         // Written without waiting; a write lost at quit only costs a full fetch next time.
         QCoro::connect(store->saveThread(id, built.first), store.get(), [] {});
@@ -180,7 +164,7 @@ QCoro::Task<std::optional<ConversationDetail>> ChatApi::cachedConversationDetail
     if (!thread)
         co_return std::nullopt;
     auto build = [thread] { return detailFrom(*thread); };
-    ConversationDetail detail = co_await aside(std::move(build));
+    ConversationDetail detail = co_await onPoolThread(std::move(build));
     co_return detail;
 }
 
