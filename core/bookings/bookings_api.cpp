@@ -24,17 +24,6 @@ QString segment(const QString &id) {
     return QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 
-QList<QJsonObject> objectsOf(const QJsonValue &value) {
-    QList<QJsonObject> objects;
-    const QJsonArray array = value.toArray();
-    objects.reserve(array.size());
-    for (const QJsonValue &item : array) {
-        if (item.isObject())
-            objects.append(item.toObject());
-    }
-    return objects;
-}
-
 // The reply's list under `key`: absent or null is an empty list; anything else that is not a
 // list is a reply this app cannot read.
 QList<QJsonObject> listOf(const QJsonObject &reply, QLatin1StringView key) {
@@ -42,7 +31,7 @@ QList<QJsonObject> listOf(const QJsonObject &reply, QLatin1StringView key) {
     if (!value.isUndefined() && !value.isNull() && !value.isArray())
         throw TransportError(
             QStringLiteral("the reply's \"%1\" is not a list").arg(key).toStdString());
-    return objectsOf(value);
+    return json::objectsOf(value);
 }
 
 QList<Order> records(const QList<QJsonObject> &objects) {

@@ -3,28 +3,12 @@
 #include "core/people/people_api.h"
 
 #include "core/api/api_client.h"
+#include "core/records/json_readers.h"
 
 #include <QJsonArray>
 #include <QUrl>
 
 namespace palvio {
-
-namespace {
-
-// The JSON objects of a list; anything that is not a list, and every element that is not an
-// object, is left out.
-QList<QJsonObject> objectsOf(const QJsonValue &value) {
-    QList<QJsonObject> objects;
-    const QJsonArray array = value.toArray();
-    objects.reserve(array.size());
-    for (const QJsonValue &item : array) {
-        if (item.isObject())
-            objects.append(item.toObject());
-    }
-    return objects;
-}
-
-} // namespace
 
 QCoro::Task<QList<Subscriber>> PeopleApi::subscribers(ApiClient *api) {
     const QJsonObject reply = co_await api->get(QStringLiteral("/api/subscribers"));
@@ -33,7 +17,7 @@ QCoro::Task<QList<Subscriber>> PeopleApi::subscribers(ApiClient *api) {
     if (list.isUndefined())
         list = reply.value(QLatin1String("customers"));
     QList<Subscriber> subscribers;
-    for (const QJsonObject &object : objectsOf(list))
+    for (const QJsonObject &object : json::objectsOf(list))
         subscribers.append(Subscriber::fromJson(object));
     co_return subscribers;
 }
@@ -41,7 +25,7 @@ QCoro::Task<QList<Subscriber>> PeopleApi::subscribers(ApiClient *api) {
 QCoro::Task<QList<Label>> PeopleApi::labels(ApiClient *api) {
     const QJsonObject reply = co_await api->get(QStringLiteral("/api/labels"));
     QList<Label> labels;
-    for (const QJsonObject &object : objectsOf(reply.value(QLatin1String("labels"))))
+    for (const QJsonObject &object : json::objectsOf(reply.value(QLatin1String("labels"))))
         labels.append(Label::fromJson(object));
     co_return labels;
 }

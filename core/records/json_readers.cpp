@@ -239,6 +239,17 @@ std::optional<QDateTime> date(const QJsonValue &value) {
     return parsed.toLocalTime();
 }
 
+QList<QJsonObject> objectsOf(const QJsonValue &value) {
+    QList<QJsonObject> objects;
+    const QJsonArray array = value.toArray();
+    objects.reserve(array.size());
+    for (const QJsonValue &item : array) {
+        if (item.isObject())
+            objects.append(item.toObject());
+    }
+    return objects;
+}
+
 QJsonArray jsonList(const QJsonValue &value) {
     if (value.isArray())
         return value.toArray();

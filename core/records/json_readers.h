@@ -5,7 +5,9 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -46,6 +48,10 @@ std::optional<QDateTime> date(const QJsonValue &value);
 // A JSON array as itself; a string holding a JSON array gives that array; everything else
 // (blank text, text that does not parse or holds no array, other values) an empty array.
 QJsonArray jsonList(const QJsonValue &value);
+
+// The objects of a list, in order; anything that is not a list, and every element that is not an
+// object, is left out.
+QList<QJsonObject> objectsOf(const QJsonValue &value);
 
 // An array, or a string holding a JSON array, as the text form of each element (null elements
 // give ""); everything else an empty list.
