@@ -39,10 +39,8 @@ QCoro::Task<QString> ChatApi::uploadImage(ApiClient *api, QString filename, QByt
         co_await api->upload(QStringLiteral("/api/media/upload"), filename, bytes, mimeType);
     const QJsonObject decoded = ApiClient::decode(reply.body);
     if (reply.status >= 400) {
-        const QJsonValue error = decoded.value(QLatin1String("error"));
-        throw ApiException(error.isString() && !error.toString().trimmed().isEmpty()
-                               ? error.toString()
-                               : QStringLiteral("That image was not accepted"));
+        throw ApiException(
+            ApiClient::errorText(decoded).value_or(QStringLiteral("That image was not accepted")));
     }
     const QJsonValue url = decoded.value(QLatin1String("url"));
     const QString address = url.isString()   ? url.toString()
