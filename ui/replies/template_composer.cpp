@@ -149,20 +149,16 @@ QString TemplateComposer::incompleteNote() const {
 }
 
 void TemplateComposer::setValue(int field, const QString &text) {
-    if (field < 1 || field > m_values.size())
-        return;
-    const QString value = text.trimmed();
-    if (m_values.at(field - 1) == value)
-        return;
-    m_values[field - 1] = value;
-    emit formChanged();
-    emit busyChanged();
+    fill(m_values, field, text);
 }
 
 void TemplateComposer::setCardValue(int card, int field, const QString &text) {
-    if (card < 0 || card >= m_cards.size())
-        return;
-    QStringList &values = m_cards[card].values;
+    if (card >= 0 && card < m_cards.size())
+        fill(m_cards[card].values, field, text);
+}
+
+// Field `field` (from 1) of `values` takes the trimmed text; a field out of range is ignored.
+void TemplateComposer::fill(QStringList &values, int field, const QString &text) {
     if (field < 1 || field > values.size())
         return;
     const QString value = text.trimmed();

@@ -131,6 +131,7 @@ private:
     QString serviceBaseUrl() const;
     std::shared_ptr<Attachments> attachments();
     void setUploading(bool uploading);
+    void fill(QStringList &values, int field, const QString &text);
 
     QPointer<Session> m_session;
     MessageTemplate m_template;
