@@ -66,81 +66,19 @@ Item {
             action: function() { bookings.load() }
         }
 
-        TabBar {
+        UnderlineTabBar {
             id: tabs
             objectName: "bookingsTabs"
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
+            theme: screen.theme
+            labels: ["Bookings", "Payments"]
+            counts: [0, bookings.payments.count]
+            tabPrefix: "bookingsTab_"
             currentIndex: bookings.tab
             onCurrentIndexChanged: bookings.tab = currentIndex
-            background: Rectangle {
-                color: "transparent"
-                Rectangle {
-                    anchors.bottom: parent.bottom
-                    width: parent.width
-                    height: 1
-                    color: screen.theme.outlineVariant
-                }
-            }
-            Repeater {
-                model: ["Bookings", "Payments"]
-                TabButton {
-                    id: tab
-                    required property string modelData
-                    required property int index
-                    readonly property int badgeCount: index === 1 ? bookings.payments.count : 0
-                    objectName: "bookingsTab_" + index
-                    text: modelData
-                    width: implicitWidth
-                    Accessible.name: badgeCount > 0 ? modelData + ", " + badgeCount + " waiting"
-                                                    : modelData
-                    Accessible.onPressAction: bookings.tab = index
-                    hoverEnabled: screen.theme.hoverable
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
-                    FocusRing { theme: screen.theme; radius: 8; offset: -2 }
-                    contentItem: Row {
-                        spacing: 6
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: tab.text
-                            color: tab.checked ? screen.theme.ink : screen.theme.inkSoft
-                            font.pointSize: screen.theme.points(14)
-                            font.weight: tab.checked ? Font.Bold : Font.Medium
-                        }
-                        Rectangle {
-                            objectName: "paymentsCount"
-                            anchors.verticalCenter: parent.verticalCenter
-                            visible: tab.badgeCount > 0
-                            width: Math.max(height, count.implicitWidth + 10)
-                            height: count.implicitHeight + 4
-                            radius: 10
-                            color: screen.theme.error
-                            Text {
-                                id: count
-                                anchors.centerIn: parent
-                                text: tab.badgeCount
-                                color: "white"
-                                font.pointSize: screen.theme.points(11)
-                                font.weight: Font.Bold
-                            }
-                        }
-                    }
-                    background: Item {
-                        implicitHeight: 38
-                        Rectangle {
-                            anchors.bottom: parent.bottom
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            width: tab.contentItem.implicitWidth
-                            height: 3
-                            radius: 1.5
-                            visible: tab.checked
-                            color: screen.theme.primary
-                        }
-                    }
-                }
-            }
+            onPicked: index => bookings.tab = index
         }
 
         Item {

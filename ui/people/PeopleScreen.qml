@@ -55,61 +55,17 @@ Item {
             action: function() { screen.edit(null) }
         }
 
-        TabBar {
+        UnderlineTabBar {
             id: tabs
             objectName: "peopleTabs"
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
+            theme: screen.theme
+            labels: ["Subscribers", "Labels"]
             currentIndex: people.tab
             onCurrentIndexChanged: people.tab = currentIndex
-            background: Rectangle {
-                color: "transparent"
-                Rectangle {
-                    anchors.bottom: parent.bottom
-                    width: parent.width
-                    height: 1
-                    color: screen.theme.outlineVariant
-                }
-            }
-            Repeater {
-                model: ["Subscribers", "Labels"]
-                TabButton {
-                    id: tab
-                    required property string modelData
-                    required property int index
-                    objectName: "tab_" + index
-                    text: modelData
-                    width: implicitWidth
-                    Accessible.name: modelData
-                    // A Controls button ignores the screen reader's Press unless told.
-                    Accessible.onPressAction: people.tab = index
-                    hoverEnabled: screen.theme.hoverable
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
-                    FocusRing { theme: screen.theme; radius: 8; offset: -2 }
-                    contentItem: Text {
-                        text: tab.text
-                        color: tab.checked ? screen.theme.ink : screen.theme.inkSoft
-                        font.pointSize: screen.theme.points(14)
-                        font.weight: tab.checked ? Font.Bold : Font.Medium
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                    }
-                    background: Item {
-                        implicitHeight: 38
-                        Rectangle {
-                            anchors.bottom: parent.bottom
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            width: tab.contentItem.implicitWidth
-                            height: 3
-                            radius: 1.5
-                            visible: tab.checked
-                            color: screen.theme.primary
-                        }
-                    }
-                }
-            }
+            onPicked: index => people.tab = index
         }
 
         Item {

@@ -65,60 +65,18 @@ BottomSheet {
             }
         }
 
-        TabBar {
+        UnderlineTabBar {
             id: tabs
             objectName: "repliesTabs"
             Layout.fillWidth: true
+            Accessible.name: "Kinds of reply"
+            theme: sheet.theme
+            labels: ["Suggested", "Saved", "Templates"]
+            tabPrefix: "repliesTab_"
+            tabInset: 24
             currentIndex: library.tab
             onCurrentIndexChanged: library.tab = currentIndex
-            Accessible.name: "Kinds of reply"
-            background: Rectangle {
-                color: "transparent"
-                Rectangle {
-                    anchors.bottom: parent.bottom
-                    width: parent.width
-                    height: 1
-                    color: sheet.theme.outlineVariant
-                }
-            }
-            Repeater {
-                model: ["Suggested", "Saved", "Templates"]
-                TabButton {
-                    id: tab
-                    required property string modelData
-                    required property int index
-                    objectName: "repliesTab_" + index
-                    text: modelData
-                    width: implicitWidth
-                    Accessible.name: modelData
-                    Accessible.onPressAction: library.tab = index
-                    hoverEnabled: sheet.theme.hoverable
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
-                    FocusRing { theme: sheet.theme; radius: 8; offset: -2 }
-                    contentItem: Text {
-                        text: tab.text
-                        color: tab.checked ? sheet.theme.ink : sheet.theme.inkSoft
-                        font.pointSize: sheet.theme.points(14)
-                        font.weight: tab.checked ? Font.Bold : Font.Medium
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                    }
-                    background: Item {
-                        implicitHeight: 38
-                        implicitWidth: tab.contentItem.implicitWidth + 24
-                        Rectangle {
-                            anchors.bottom: parent.bottom
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            width: tab.contentItem.implicitWidth
-                            height: 3
-                            radius: 1.5
-                            visible: tab.checked
-                            color: sheet.theme.primary
-                        }
-                    }
-                }
-            }
+            onPicked: index => library.tab = index
         }
 
         StackLayout {
