@@ -4,26 +4,16 @@
 // approved by someone allowed to and refused to an agent with the service's sentence, and the
 // detail sheet opens from a card and copies a voucher code. PNGs go to $PALVIO_TEST_OUTPUT.
 
-#include "core/api/api_client.h"
-#include "core/chat/chat_store.h"
-#include "core/session/session.h"
-#include "core/store/local_store.h"
-#include "screen_host.h"
-#include "support/dev_service.h"
-#include "support/memory_preferences.h"
-#include "support/memory_secret_store.h"
-#include "support/settle.h"
+#include "screen_session.h"
 #include "ui/bookings/bookings_screen.h"
 #include "ui/bookings/order_sheet_model.h"
 #include "ui/kit/notices.h"
 #include "ui/kit/palvio_theme.h"
-#include "ui/media/media_network.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QQuickItem>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace palvio;
@@ -54,20 +44,9 @@ const QByteArray kHost = "import QtQuick\n"
 
 } // namespace
 
-class BookingsViewTest : public QObject {
+class BookingsViewTest : public QObject, ScreenSession {
     Q_OBJECT
 
-    std::unique_ptr<DevService> m_service;
-    QTemporaryDir m_dir;
-    MemoryPreferences m_prefs;
-    MemorySecretStore m_secrets;
-    std::unique_ptr<ApiClient> m_api;
-    std::shared_ptr<LocalStore> m_store;
-    std::unique_ptr<ChatStore> m_chat;
-    std::unique_ptr<Session> m_session;
-    std::unique_ptr<MediaNetworkFactory> m_media;
-    std::unique_ptr<ScreenHost> m_host;
-    int m_runs = 0;
     QQuickItem m_nothing;
 
     BookingsScreen *screen() const {
@@ -93,30 +72,10 @@ class BookingsViewTest : public QObject {
             .toObject();
     }
 
-    void signIn(const QString &email) {
-        m_api = std::make_unique<ApiClient>(m_service->baseUrl(), m_prefs, m_secrets);
-        QCOMPARE(settleVoid(m_api->signIn(email, DevService::password)).kind, Ending::ok);
-        m_store =
-            *settle(LocalStore::openAt(m_dir.filePath("b" + QString::number(++m_runs) + ".db")))
-                 .value;
-        QVERIFY(m_store);
-        m_api->setStore(m_store);
-        m_chat = std::make_unique<ChatStore>(*m_api, nullptr, nullptr, ChatOptions{});
-        m_session =
-            std::make_unique<Session>(Session::Engines{.api = m_api.get(), .chat = m_chat.get()});
-    }
+    void signIn(const QString &email) { signInAs(email, "b"); }
     bool load(bool dark, QSize size) {
-        m_host = std::make_unique<ScreenHost>();
-        m_media = installMediaCache(m_host->engine(), m_api.get(), m_dir.filePath("media"));
-        QQuickWindow *window =
-            m_host->load(kHost, {{"dark", dark},
-                                 {"width", size.width()},
-                                 {"height", size.height()},
-                                 {"session", QVariant::fromValue(m_session.get())}});
-        if (!window) {
-            qWarning() << m_host->error();
+        if (!loadHost(kHost, {{"dark", dark}, {"width", size.width()}, {"height", size.height()}}))
             return false;
-        }
         return QTest::qWaitFor([&] { return !screen()->loading() && screen()->orders()->count(); });
     }
     // Presses a control as a keyboard user does: focus, then Space.
@@ -127,21 +86,9 @@ class BookingsViewTest : public QObject {
 
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
-    void init() {
-        m_service = std::make_unique<DevService>();
-        QVERIFY2(m_service->start(), qPrintable(m_service->error()));
-    }
+    void init() { startService(); }
     void cleanup() {
-        m_host.reset();
-        m_media.reset();
-        m_session.reset();
-        if (m_chat)
-            m_chat->dispose();
-        m_chat.reset();
-        if (m_store)
-            settleVoid(m_store->close());
-        m_store.reset();
-        m_api.reset();
+        release();
         m_service.reset();
     }
 

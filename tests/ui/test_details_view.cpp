@@ -3,24 +3,14 @@
 // a customer, switching customers, the shared-pictures grid, the role refusals of the quick
 // actions, the bot switch and a saved note. PNGs go to $PALVIO_TEST_OUTPUT.
 
-#include "core/api/api_client.h"
-#include "core/chat/chat_store.h"
-#include "core/session/session.h"
-#include "core/store/local_store.h"
-#include "screen_host.h"
-#include "support/dev_service.h"
-#include "support/memory_preferences.h"
-#include "support/memory_secret_store.h"
-#include "support/settle.h"
+#include "screen_session.h"
 #include "ui/details/details_panel.h"
 #include "ui/kit/notices.h"
 #include "ui/kit/palvio_theme.h"
-#include "ui/media/media_network.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace palvio;
@@ -69,21 +59,10 @@ const QByteArray kHost = "import QtQuick\n"
 
 } // namespace
 
-class DetailsViewTest : public QObject {
+class DetailsViewTest : public QObject, ScreenSession {
     Q_OBJECT
 
-    std::unique_ptr<DevService> m_service;
-    QTemporaryDir m_dir;
-    MemoryPreferences m_prefs;
-    MemorySecretStore m_secrets;
-    std::unique_ptr<ApiClient> m_api;
-    std::shared_ptr<LocalStore> m_store;
-    std::unique_ptr<ChatStore> m_chat;
-    std::unique_ptr<Session> m_session;
-    std::unique_ptr<MediaNetworkFactory> m_media;
-    std::unique_ptr<ScreenHost> m_host;
     bool m_narrow = false;
-    int m_runs = 0;
 
     QQuickItem *panel() const {
         return m_host->find(m_narrow ? QStringLiteral("narrow") : QStringLiteral("wide"));
@@ -106,32 +85,14 @@ class DetailsViewTest : public QObject {
 
     // Signs in, with the conversation list and one thread answered by `list` / `thread` when
     // given (a fault of status 200 stands in for the service's reply once).
-    void signIn(const QString &email) {
-        m_api = std::make_unique<ApiClient>(m_service->baseUrl(), m_prefs, m_secrets);
-        QCOMPARE(settleVoid(m_api->signIn(email, DevService::password)).kind, Ending::ok);
-        m_store =
-            *settle(LocalStore::openAt(m_dir.filePath(email + QString::number(++m_runs) + ".db")))
-                 .value;
-        QVERIFY(m_store);
-        m_api->setStore(m_store);
-        m_chat = std::make_unique<ChatStore>(*m_api, nullptr, nullptr, ChatOptions{});
-        m_session =
-            std::make_unique<Session>(Session::Engines{.api = m_api.get(), .chat = m_chat.get()});
-    }
+    void signIn(const QString &email) { signInAs(email, email); }
     void start() { QCOMPARE(settleVoid(m_chat->start()).kind, Ending::ok); }
     bool load(bool dark = false, bool narrow = false, QSize size = {1040, 760}) {
         m_narrow = narrow;
-        m_host = std::make_unique<ScreenHost>();
-        m_media = installMediaCache(m_host->engine(), m_api.get(), m_dir.filePath("media"));
-        QQuickWindow *window =
-            m_host->load(kHost, {{"dark", dark},
-                                 {"narrow", narrow},
-                                 {"width", size.width()},
-                                 {"height", size.height()},
-                                 {"session", QVariant::fromValue(m_session.get())}});
-        if (!window)
-            qWarning() << m_host->error();
-        return window != nullptr;
+        return loadHost(kHost, {{"dark", dark},
+                                {"narrow", narrow},
+                                {"width", size.width()},
+                                {"height", size.height()}}) != nullptr;
     }
     QString conversationNamed(const QString &name) const {
         for (const Conversation &c : m_chat->conversations()) {
@@ -163,19 +124,9 @@ class DetailsViewTest : public QObject {
     void shoot(const QString &name) { QVERIFY(m_host->save(m_host->grab(), name)); }
 
 private slots:
-    void initTestCase() {
-        m_service = std::make_unique<DevService>();
-        QVERIFY2(m_service->start(), qPrintable(m_service->error()));
-    }
+    void initTestCase() { startService(); }
     void init() { m_service->reset(); }
-    void cleanup() {
-        m_host.reset();
-        m_media.reset();
-        m_session.reset();
-        m_chat.reset();
-        m_store.reset();
-        m_api.reset();
-    }
+    void cleanup() { release(); }
 
     // Mary Ann Smith has one booking: the singular, the bookings sheet with its row, and the
     // stub that a row asks the booking sheet through.

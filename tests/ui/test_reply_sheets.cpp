@@ -5,16 +5,7 @@
 // template. A saved reply lands in the message field. A refusal leaves the form as typed. PNGs go
 // to $PALVIO_TEST_OUTPUT.
 
-#include "core/api/api_client.h"
-#include "core/chat/chat_store.h"
-#include "core/session/session.h"
-#include "core/store/local_store.h"
-#include "screen_host.h"
-#include "support/dev_service.h"
-#include "support/memory_preferences.h"
-#include "support/memory_secret_store.h"
-#include "support/settle.h"
-#include "ui/media/media_network.h"
+#include "screen_session.h"
 #include "ui/replies/reply_library.h"
 #include "ui/replies/template_composer.h"
 #include "ui/thread/thread_rows.h"
@@ -24,7 +15,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QQuickItem>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace palvio;
@@ -55,20 +45,9 @@ QByteArray metaRefusal();
 
 } // namespace
 
-class ReplySheetsTest : public QObject {
+class ReplySheetsTest : public QObject, ScreenSession {
     Q_OBJECT
 
-    std::unique_ptr<DevService> m_service;
-    QTemporaryDir m_dir;
-    MemoryPreferences m_prefs;
-    MemorySecretStore m_secrets;
-    std::unique_ptr<ApiClient> m_api;
-    std::shared_ptr<LocalStore> m_store;
-    std::unique_ptr<ChatStore> m_chat;
-    std::unique_ptr<Session> m_session;
-    std::unique_ptr<MediaNetworkFactory> m_media;
-    std::unique_ptr<ScreenHost> m_host;
-    int m_runs = 0;
     QQuickItem m_nothing;
 
     ThreadScreen *screen() const {
@@ -98,30 +77,14 @@ class ReplySheetsTest : public QObject {
     bool opened(QObject *sheet) const { return sheet->property("opened").toBool(); }
 
     void signIn() {
-        m_api = std::make_unique<ApiClient>(m_service->baseUrl(), m_prefs, m_secrets);
-        QCOMPARE(settleVoid(m_api->signIn("agent@palvio.test", DevService::password)).kind,
-                 Ending::ok);
-        m_store =
-            *settle(LocalStore::openAt(m_dir.filePath("r" + QString::number(++m_runs) + ".db")))
-                 .value;
-        QVERIFY(m_store);
-        m_api->setStore(m_store);
-        m_chat = std::make_unique<ChatStore>(*m_api, nullptr, nullptr, ChatOptions{});
-        m_session =
-            std::make_unique<Session>(Session::Engines{.api = m_api.get(), .chat = m_chat.get()});
+        signInAs("agent@palvio.test", "r");
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(settleVoid(m_chat->start()).kind, Ending::ok);
     }
     bool load(bool dark, QSize size) {
-        m_host = std::make_unique<ScreenHost>();
-        m_media = installMediaCache(m_host->engine(), m_api.get(), m_dir.filePath("media"));
-        QQuickWindow *window =
-            m_host->load(kHost, {{"dark", dark},
-                                 {"width", size.width()},
-                                 {"height", size.height()},
-                                 {"session", QVariant::fromValue(m_session.get())}});
-        if (!window)
-            qWarning() << m_host->error();
-        return window != nullptr;
+        return loadHost(kHost,
+                        {{"dark", dark}, {"width", size.width()}, {"height", size.height()}});
     }
     // A conversation whose 24-hour window has closed, as the service reports it.
     QString closedConversation() {
@@ -174,21 +137,9 @@ class ReplySheetsTest : public QObject {
 
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
-    void init() {
-        m_service = std::make_unique<DevService>();
-        QVERIFY2(m_service->start(), qPrintable(m_service->error()));
-    }
+    void init() { startService(); }
     void cleanup() {
-        m_host.reset();
-        m_media.reset();
-        m_session.reset();
-        if (m_chat)
-            m_chat->dispose();
-        m_chat.reset();
-        if (m_store)
-            settleVoid(m_store->close());
-        m_store.reset();
-        m_api.reset();
+        release();
         m_service.reset();
     }
 

@@ -4,22 +4,12 @@
 // the conversation, refused and queued messages, the reply-window banner and the viewer's strip.
 // PNGs go to $PALVIO_TEST_OUTPUT.
 
-#include "core/api/api_client.h"
-#include "core/chat/chat_store.h"
-#include "core/session/session.h"
-#include "core/store/local_store.h"
-#include "screen_host.h"
-#include "support/dev_service.h"
-#include "support/memory_preferences.h"
-#include "support/memory_secret_store.h"
-#include "support/settle.h"
-#include "ui/media/media_network.h"
+#include "screen_session.h"
 #include "ui/thread/thread_screen.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQuickItem>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace palvio;
@@ -47,20 +37,8 @@ const QByteArray kHost = "import QtQuick\n"
 
 } // namespace
 
-class ThreadViewTest : public QObject {
+class ThreadViewTest : public QObject, ScreenSession {
     Q_OBJECT
-
-    std::unique_ptr<DevService> m_service;
-    QTemporaryDir m_dir;
-    MemoryPreferences m_prefs;
-    MemorySecretStore m_secrets;
-    std::unique_ptr<ApiClient> m_api;
-    std::shared_ptr<LocalStore> m_store;
-    std::unique_ptr<ChatStore> m_chat;
-    std::unique_ptr<Session> m_session;
-    std::unique_ptr<MediaNetworkFactory> m_media;
-    std::unique_ptr<ScreenHost> m_host;
-    int m_runs = 0;
 
     ThreadScreen *screen() const {
         return m_host->find("thread")->property("screen").value<ThreadScreen *>();
@@ -72,32 +50,16 @@ class ThreadViewTest : public QObject {
         return result.toReal();
     }
     void signIn(const QString &email) {
-        m_api = std::make_unique<ApiClient>(m_service->baseUrl(), m_prefs, m_secrets);
-        QCOMPARE(settleVoid(m_api->signIn(email, DevService::password)).kind, Ending::ok);
-        // Each test its own database: an outbox left by one must not flush into the next.
-        m_store =
-            *settle(LocalStore::openAt(m_dir.filePath(email + QString::number(++m_runs) + ".db")))
-                 .value;
-        QVERIFY(m_store);
-        m_api->setStore(m_store);
         ChatOptions options;
         options.sendLimit = 4s;
-        m_chat = std::make_unique<ChatStore>(*m_api, nullptr, nullptr, options);
-        m_session =
-            std::make_unique<Session>(Session::Engines{.api = m_api.get(), .chat = m_chat.get()});
+        signInAs(email, email, options);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(settleVoid(m_chat->start()).kind, Ending::ok);
     }
     bool load(bool dark = false, QSize size = {760, 640}) {
-        m_host = std::make_unique<ScreenHost>();
-        m_media = installMediaCache(m_host->engine(), m_api.get(), m_dir.filePath("media"));
-        QQuickWindow *window =
-            m_host->load(kHost, {{"dark", dark},
-                                 {"width", size.width()},
-                                 {"height", size.height()},
-                                 {"session", QVariant::fromValue(m_session.get())}});
-        if (!window)
-            qWarning() << m_host->error();
-        return window != nullptr;
+        return loadHost(kHost,
+                        {{"dark", dark}, {"width", size.width()}, {"height", size.height()}});
     }
     // The id of the conversation whose customer has this name; the first one when empty.
     QString conversationNamed(const QString &name) const {
@@ -172,23 +134,10 @@ private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
     // A fresh service with fresh data each test: streams and requests a test leaves behind (a
     // paused service queues them) must not hold up the next one, nor its messages show there.
-    void init() {
-        m_service.reset();
-        m_service = std::make_unique<DevService>();
-        QVERIFY2(m_service->start(), qPrintable(m_service->error()));
-    }
+    void init() { startService(); }
     void cleanup() {
         m_service->resume();
-        m_host.reset();
-        m_media.reset();
-        m_session.reset();
-        if (m_chat)
-            m_chat->dispose();
-        m_chat.reset();
-        if (m_store)
-            settleVoid(m_store->close());
-        m_store.reset();
-        m_api.reset();
+        release();
     }
 
     // The thread opens at its newest message, and Enter sends what was typed.
