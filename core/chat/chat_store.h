@@ -110,8 +110,9 @@ public:
     QCoro::Task<> sendAttachment(PickedFile file, QString type);
     QCoro::Task<> sendLocation(double latitude, double longitude);
     QCoro::Task<std::optional<QString>> sendTemplate(TemplateRequest request);
-    QCoro::Task<> addNote(QString text);
-    QCoro::Task<> setBotActive(bool value);
+    // Both give the sentence to show when the service did not take the change.
+    QCoro::Task<std::optional<QString>> addNote(QString text);
+    QCoro::Task<std::optional<QString>> setBotActive(bool value);
 
     // Realtime.
     void connectStream();

@@ -408,36 +408,59 @@ QCoro::Task<std::optional<QString>> ChatStore::sendTemplate(TemplateRequest requ
     co_return failure;
 }
 
-QCoro::Task<> ChatStore::addNote(QString text) {
+QCoro::Task<std::optional<QString>> ChatStore::addNote(QString text) {
     text = text.trimmed();
     if (!m_openId || text.isEmpty())
-        co_return;
+        co_return std::nullopt;
     QPointer<ChatStore> self(this);
     const QString id = *m_openId;
+    std::optional<QString> failure;
     try {
         co_await ChatApi::addNote(&m_api, id, text);
-        const ConversationDetail detail = co_await ChatApi::conversationDetail(&m_api, id);
-        if (self && m_openId == id)
-            m_notes = detail.notes;
+    } catch (const ApiException &e) {
+        failure = e.error();
     } catch (const std::exception &e) {
         qCDebug(lcChat) << "note not saved:" << e.what();
+        failure = QStringLiteral("The note was not saved");
+    }
+    // Once the service took the note it is saved; a failed reload only leaves the list behind.
+    if (!failure) {
+        try {
+            const ConversationDetail detail = co_await ChatApi::conversationDetail(&m_api, id);
+            if (self && m_openId == id)
+                m_notes = detail.notes;
+        } catch (const std::exception &e) {
+            qCDebug(lcChat) << "notes not reloaded:" << e.what();
+        }
     }
     if (self)
         notify(ThreadChange);
+    co_return failure;
 }
 
-QCoro::Task<> ChatStore::setBotActive(bool value) {
+QCoro::Task<std::optional<QString>> ChatStore::setBotActive(bool value) {
     if (!m_openId)
-        co_return;
+        co_return std::nullopt;
     QPointer<ChatStore> self(this);
+    std::optional<QString> failure;
     try {
         co_await ChatApi::setBotActive(&m_api, *m_openId, value);
-        co_await loadConversations();
+    } catch (const ApiException &e) {
+        failure = e.error();
     } catch (const std::exception &e) {
         qCDebug(lcChat) << "bot switch not changed:" << e.what();
-        if (self)
-            notify(ThreadChange);
+        failure = QStringLiteral("The bot switch was not changed");
     }
+    if (!failure && self) {
+        try {
+            co_await loadConversations();
+        } catch (const std::exception &e) {
+            qCDebug(lcChat) << "list not reloaded after the bot switch:" << e.what();
+        }
+    }
+    if (self)
+        notify(ThreadChange);
+    co_return failure;
 }
 
 } // namespace palvio

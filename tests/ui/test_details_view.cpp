@@ -292,6 +292,47 @@ private slots:
         QCOMPARE(sent.size(), 2);
     }
 
+    // What the service does not take is said in the danger tone, the bot tile stays as it was
+    // and a note that was not saved comes back in its dialog with the text typed.
+    void serviceRefusals() {
+        signIn("owner@palvio.test");
+        start();
+        QVERIFY(load());
+        QVERIFY(open(conversationNamed("Mary Ann Smith")));
+        const QString path = "/api/conversations/" + m_chat->openIdText();
+        const bool was = view().value("botActive").toBool();
+        m_service->fail(path, 500, 1, "{\"error\":\"The bot cannot be changed right now\"}",
+                        "application/json", "PATCH");
+        m_host->click(inPanel("actionBot"));
+        QTRY_COMPARE(notice(), QString("The bot cannot be changed right now"));
+        QCOMPARE(m_host->find<PalvioTheme>(QStringLiteral("kit"))->notices()->property("tone"),
+                 QVariant("danger"));
+        QCOMPARE(view().value("botActive").toBool(), was);
+        QCOMPARE(m_chat->openConversation()->botActive, was);
+
+        const int notes = view().value("notes").toList().size();
+        m_service->fail(path + "/notes", 503, 1);
+        m_host->click(inPanel("actionNote"));
+        auto *dialog = panel()->findChild<QObject *>("noteDialog");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        m_host->typeText("Pickup at 7");
+        QQuickItem *save =
+            findItem(dialog->property("contentItem").value<QQuickItem *>(), "noteSave");
+        QVERIFY(save);
+        m_host->click(save);
+        QTRY_COMPARE(notice(), QString("The note was not saved"));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        auto *field = findItem(dialog->property("contentItem").value<QQuickItem *>(), "noteField");
+        QVERIFY(field);
+        QCOMPARE(field->property("text").toString(), QString("Pickup at 7"));
+        QCOMPARE(view().value("notes").toList().size(), notes);
+        // Saved the second time, once.
+        m_host->click(save);
+        QTRY_COMPARE(view().value("notes").toList().size(), notes + 1);
+        QCOMPARE(view().value("notes").toList().last().toMap().value("content").toString(),
+                 QString("Pickup at 7"));
+    }
+
     // A note typed in the dialog is saved and the list shows it with its author and time; the
     // tag sheet changes only the panel's copy of the profile.
     void noteAndTags() {

@@ -24,6 +24,11 @@ Rectangle {
         id: panelModel
         session: panel.session
         onNotice: message => panel.theme.notify(message, "neutral")
+        onFailed: message => panel.theme.notify(message, "danger")
+        onNoteNotSaved: (message, text) => {
+            panel.theme.notify(message, "danger")
+            noteDialog.resume(text)
+        }
     }
     Clipboard { id: clipboard }
 
@@ -100,6 +105,8 @@ Rectangle {
                     color: panel.theme.ink
                     font.pointSize: panel.theme.points(18)
                     font.weight: Font.Bold
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                 }
                 TypeText {
                     Layout.fillWidth: true

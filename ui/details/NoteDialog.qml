@@ -16,8 +16,12 @@ BottomSheet {
     onClosed: if (typeof result === "string") saved(result)
 
     function begin() {
+        resume("")
+    }
+    // Opens again with a note that was not saved, so nothing typed is lost.
+    function resume(text) {
         result = undefined
-        noteField.text = ""
+        noteField.text = text
         open()
     }
 

@@ -238,8 +238,11 @@ void DetailsPanelModel::toggleBot() {
         return;
     }
     const bool active = m_chat->openConversation()->botActive;
-    // The engine refreshes the screens on failure itself; nothing else is told.
-    QCoro::connect(m_chat->setBotActive(!active), this, [] {});
+    QCoro::connect(m_chat->setBotActive(!active), this,
+                   [this](const std::optional<QString> &failure) {
+                       if (failure)
+                           emit failed(*failure);
+                   });
 }
 
 bool DetailsPanelModel::beginTags() {
@@ -276,8 +279,12 @@ bool DetailsPanelModel::beginNote() {
 void DetailsPanelModel::saveNote(const QString &text) {
     if (!m_chat || text.trimmed().isEmpty())
         return;
-    // The engine reloads the notes and refreshes the screens, also when saving fails.
-    QCoro::connect(m_chat->addNote(text), this, [] {});
+    // The engine reloads the notes; a note the service did not take comes back to the user.
+    QCoro::connect(m_chat->addNote(text), this,
+                   [this, text](const std::optional<QString> &failure) {
+                       if (failure)
+                           emit noteNotSaved(*failure, text);
+                   });
 }
 
 } // namespace palvio

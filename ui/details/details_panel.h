@@ -69,6 +69,10 @@ signals:
     void changed();
     // A refusal to show in the window's notice, in the neutral tone.
     void notice(const QString &message);
+    // The service did not take the bot switch; the sentence to show in the danger tone.
+    void failed(const QString &message);
+    // The service did not take a note: the sentence, and the note's text to offer again.
+    void noteNotSaved(const QString &message, const QString &text);
 
 private:
     void attach(ChatStore *chat);
