@@ -266,13 +266,17 @@ private slots:
         QVERIFY(state.details()); // narrow: the view opens the sheet
         QVERIFY(state.showDetails());
 
+        // Between 900 and 1179 there is no room for the panel: the view opens the details as a
+        // dialog instead of doing nothing, and the wish for the panel is left as it was.
         state.setWidth(1000);
-        QVERIFY(!state.details()); // between 900 and 1179 it only flips the wish
-        QVERIFY(!state.showDetails());
-        QVERIFY(!state.details());
+        QVERIFY(state.details());
         QVERIFY(state.showDetails());
         QVERIFY(!state.detailsPanelShown());
-        state.setWidth(1200); // takes effect once widened
+        state.setWidth(1200);
+        QVERIFY(state.detailsPanelShown());
+        QVERIFY(!state.details()); // wide enough: the panel is toggled
+        QVERIFY(!state.detailsPanelShown());
+        QVERIFY(!state.details());
         QVERIFY(state.detailsPanelShown());
         state.closeDetails();
         QVERIFY(!state.detailsPanelShown());

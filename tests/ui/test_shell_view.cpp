@@ -159,6 +159,16 @@ private slots:
         QTRY_VERIFY(visible("detailsArea"));
         m_host->click(m_host->find("detailsClose"));
         QTRY_VERIFY(!visible("detailsArea"));
+
+        // Without room for the panel the thread's Details button opens them as a dialog.
+        m_host->window()->resize(1000, 800);
+        QTRY_COMPARE(frame()->width(), qreal(1000));
+        auto *sheet = m_host->find<QObject>("detailsSheet");
+        QVERIFY(!sheet->property("visible").toBool());
+        m_host->click(m_host->find("threadDetails"));
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        QVERIFY(sheet->property("dialog").toBool());
+        QVERIFY(!visible("detailsArea"));
     }
 
     void keyboardSections() {

@@ -346,9 +346,10 @@ void ShellState::dragUpdate(qreal dx) {
 }
 
 bool ShellState::details() {
-    if (!wide())
+    // Without room for the panel (narrow, or wide but under 1180) the view opens the details as
+    // a sheet or dialog; a button that changed nothing on screen would look broken.
+    if (!wide() || m_width < detailsFrom)
         return true;
-    // Between 900 and 1179 this only takes effect once the window is widened.
     m_showDetails = !m_showDetails;
     notify();
     return false;

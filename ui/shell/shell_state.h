@@ -136,8 +136,8 @@ public:
     Q_INVOKABLE bool backRequested();
     // One update of a horizontal drag over the thread, `dx` to the right.
     Q_INVOKABLE void dragUpdate(qreal dx);
-    // The thread's details action: in the narrow layout the view opens the details as a sheet
-    // (true is returned); in the wide one the panel is toggled.
+    // The thread's details action: where the panel has no room (under 1180) the view opens the
+    // details as a sheet (true is returned); otherwise the panel is toggled.
     Q_INVOKABLE bool details();
     // The details panel's close action.
     Q_INVOKABLE void closeDetails();
