@@ -224,7 +224,7 @@ FocusScope {
                             anchors.leftMargin: 1
                             theme: shell.theme
                             // A hidden panel loads nothing.
-                            session: detailsArea.visible ? shell.session : null
+                            session: detailsArea.visible && shell.session ? shell.session : null
                             closable: true
                             onCloseRequested: frameModel.closeDetails()
                             onOrderRequested: orderId => shell.showOrderDetails(orderId)
@@ -328,7 +328,7 @@ FocusScope {
             objectName: "detailsSheetPanel"
             anchors.fill: parent
             theme: shell.theme
-            session: detailsSheet.visible ? shell.session : null
+            session: detailsSheet.visible && shell.session ? shell.session : null
             onOrderRequested: orderId => shell.showOrderDetails(orderId)
         }
     }
