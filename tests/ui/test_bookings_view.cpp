@@ -97,6 +97,8 @@ private slots:
         QTest::addColumn<bool>("dark");
         QTest::addColumn<QSize>("size");
         QTest::newRow("light wide") << false << QSize(1100, 820);
+        QTest::newRow("dark wide") << true << QSize(1100, 820);
+        QTest::newRow("light narrow") << false << QSize(420, 860);
         QTest::newRow("dark narrow") << true << QSize(420, 860);
     }
     void workThroughBookings() {
@@ -149,8 +151,9 @@ private slots:
         m_host->click(item("chip_CONFIRMED"));
         QTRY_VERIFY(screen()->status() == "CONFIRMED" && !orders().isEmpty() &&
                     orders().first()["orderStatus"] == "CONFIRMED");
-        QQuickItem *card = item("orderCard_" + id);
-        QVERIFY(card != &m_nothing);
+        // The cards of the new list are made on the next frames.
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY((card = item("orderCard_" + id)) != &m_nothing);
         press(card);
         QTRY_VERIFY(sheet()->property("opened").toBool() && sheetModel()->loaded());
         QCOMPARE(sheetModel()->orderId(), id);
