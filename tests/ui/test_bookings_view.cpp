@@ -106,6 +106,8 @@ private slots:
         signIn("admin@palvio.test");
         QVERIFY(load(dark, size));
         QVERIFY(m_host->save(m_host->grab(), "bookings-list-" + theme + ".png"));
+        // No card looks chosen before the user goes to one.
+        QCOMPARE(item("orderList")->property("currentIndex").toInt(), -1);
 
         // The "Checking" chip asks for the bookings whose payment was sent, and only those.
         m_host->click(item("chip_PAYMENT_SUBMITTED"));
@@ -137,6 +139,7 @@ private slots:
         QTRY_VERIFY(!payments().isEmpty());
         QTest::qWait(300);
         QVERIFY(m_host->save(m_host->grab(), "bookings-payments-" + theme + ".png"));
+        QCOMPARE(item("paymentList")->property("currentIndex").toInt(), -1);
         const QString payment = payments().first()["id"].toString();
         const int pending = int(payments().size());
         press(item("approve_" + payment));

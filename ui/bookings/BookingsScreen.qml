@@ -168,6 +168,8 @@ Item {
                             id: orderList
                             objectName: "orderList"
                             anchors.fill: parent
+                            // Nothing is current until the user moves there.
+                            currentIndex: -1
                             anchors.leftMargin: 12
                             anchors.rightMargin: 12
                             visible: bookings.orders.count > 0
@@ -213,6 +215,7 @@ Item {
                         objectName: "paymentList"
                         anchors.fill: parent
                         anchors.margins: 12
+                        currentIndex: -1
                         visible: bookings.payments.count > 0
                         clip: true
                         model: bookings.payments
