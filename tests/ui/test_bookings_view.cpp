@@ -168,10 +168,21 @@ private slots:
         QVERIFY(kit);
         QCOMPARE(kit->notices()->message(), QString("Voucher code copied"));
 
+        QQuickItem *scroller = item("orderScroller");
+        const qreal top = scroller->property("originY").toReal();
+        QVERIFY2(scroller->property("contentY").toReal() > top,
+                 "the voucher was in sight without scrolling");
+
         // Closing the sheet reloads the screen.
         const QJsonArray asked = m_service->requests("/api/orders");
         QMetaObject::invokeMethod(sheet(), "close");
         QTRY_VERIFY(m_service->requests("/api/orders").size() > asked.size());
+
+        // Opened again, the sheet starts at its top, not where it was left.
+        QTRY_VERIFY(!sheet()->property("visible").toBool());
+        press(item("orderCard_" + id));
+        QTRY_VERIFY(sheet()->property("opened").toBool() && sheetModel()->loaded());
+        QCOMPARE(scroller->property("contentY").toReal(), top);
     }
 
     // An agent sees Approve too; the service refuses and its sentence is what the agent reads.
