@@ -10,10 +10,12 @@
 #include "ui/kit/notices.h"
 #include "ui/kit/palvio_theme.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QQuickItem>
+#include <QSet>
 #include <QTest>
 
 using namespace palvio;
@@ -78,6 +80,11 @@ class BookingsViewTest : public QObject, ScreenSession {
             return false;
         return QTest::qWaitFor([&] { return !screen()->loading() && screen()->orders()->count(); });
     }
+    QString accessibleName(QQuickItem *control) {
+        QAccessible::setActive(true);
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(control);
+        return face ? face->text(QAccessible::Name) : QString();
+    }
     // Presses a control as a keyboard user does: focus, then Space.
     void press(QQuickItem *control) {
         control->forceActiveFocus(Qt::TabFocusReason);
@@ -140,6 +147,18 @@ private slots:
         QTest::qWait(300);
         QVERIFY(m_host->save(m_host->grab(), "bookings-payments-" + theme + ".png"));
         QCOMPARE(item("paymentList")->property("currentIndex").toInt(), -1);
+        // Every proof's buttons name the booking they decide on.
+        QSet<QString> approvals;
+        for (const QVariantMap &proof : payments()) {
+            const QString subject =
+                proof["orderNumber"].toString() + ", " + proof["customerName"].toString();
+            QCOMPARE(accessibleName(item("approve_" + proof["id"].toString())),
+                     "Approve payment for " + subject);
+            QCOMPARE(accessibleName(item("reject_" + proof["id"].toString())),
+                     "Reject payment for " + subject);
+            approvals.insert(subject);
+        }
+        QCOMPARE(int(approvals.size()), int(payments().size()));
         const QString payment = payments().first()["id"].toString();
         const int pending = int(payments().size());
         press(item("approve_" + payment));
