@@ -80,6 +80,14 @@ class BookingsViewTest : public QObject, ScreenSession {
             return false;
         return QTest::qWaitFor([&] { return !screen()->loading() && screen()->orders()->count(); });
     }
+    // Whether the keyboard focus is on the item named `name` or inside it.
+    bool focusWithin(const QString &name) const {
+        for (QQuickItem *up = m_host->window()->activeFocusItem(); up; up = up->parentItem()) {
+            if (up->objectName() == name)
+                return true;
+        }
+        return false;
+    }
     QString accessibleName(QQuickItem *control) {
         QAccessible::setActive(true);
         QAccessibleInterface *face = QAccessible::queryAccessibleInterface(control);
@@ -134,6 +142,9 @@ private slots:
         QCOMPARE(screen()->orders()->indexOf(id), -1);
         QCOMPARE(serviceOrder(id, "admin@palvio.test")["orderStatus"].toString(),
                  QString("CONFIRMED"));
+        // The keyboard was on the card's button: it moves on to the card now in its place.
+        QVERIFY(!orders().isEmpty());
+        QTRY_VERIFY(focusWithin("orderCard_" + orders().first()["id"].toString()));
 
         // The same confirmation again is refused with the service's own sentence.
         const int notices = int(screen()->noticeLog().size());
@@ -165,6 +176,8 @@ private slots:
         QTRY_COMPARE(lastNotice(), QString("Payment approved"));
         QTRY_COMPARE(int(payments().size()), pending - 1);
         QCOMPARE(screen()->payments()->indexOf(payment), -1);
+        QVERIFY(!payments().isEmpty());
+        QTRY_VERIFY(focusWithin("paymentCard_" + payments().first()["id"].toString()));
 
         // The sheet of a confirmed booking, with its vouchers, copied by the keyboard.
         screen()->setTab(0);

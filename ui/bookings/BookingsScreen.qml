@@ -30,6 +30,37 @@ Item {
         return false
     }
 
+    // Whether `item` is `list` or one of the items that hold it: where the keyboard focus falls
+    // back to when the control that had it goes away.
+    function holds(item, list) {
+        for (let up = list; up; up = up.parent) {
+            if (up === item)
+                return true
+        }
+        return false
+    }
+
+    // After an action the card's button may be gone, or the card itself: the focus moves on to
+    // the card at `row`, unless the user has taken it somewhere else meanwhile or the list is
+    // empty now.
+    function handFocusOn(list, row) {
+        const focused = screen.Window.activeFocusItem
+        if (row < 0 || (focused && !screen.within(list) && !screen.holds(focused, list)))
+            return
+        list.forceLayout()
+        list.positionViewAtIndex(row, ListView.Contain)
+        const card = list.itemAtIndex(row)
+        if (card)
+            card.takeFocus()
+    }
+
+    Connections {
+        target: bookings
+        function onActionSettled(list, row) {
+            screen.handFocusOn(list === "payments" ? paymentList : orderList, row)
+        }
+    }
+
     function openOrder(orderId) {
         if (typeof screen.showOrderDetails !== "function")
             return
@@ -212,6 +243,7 @@ Item {
                         message: "Payments waiting on approval will appear here as customers send proof."
                     }
                     ListView {
+                        id: paymentList
                         objectName: "paymentList"
                         anchors.fill: parent
                         anchors.margins: 12

@@ -22,6 +22,11 @@ Panel {
     padding: 14
     accessibleName: record.customerName + ", " + record.methodLine + ", " + record.cardMoney
 
+    // A proof card is no Tab stop of its own: the keyboard lands on its first control.
+    function takeFocus() {
+        card.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+    }
+
     ColumnLayout {
         width: card.width - 2 * card.padding - 2 * card.margin
         spacing: 4
