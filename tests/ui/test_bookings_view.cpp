@@ -10,10 +10,12 @@
 #include "ui/kit/notices.h"
 #include "ui/kit/palvio_theme.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QQuickItem>
+#include <QSet>
 #include <QTest>
 
 using namespace palvio;
@@ -78,6 +80,19 @@ class BookingsViewTest : public QObject, ScreenSession {
             return false;
         return QTest::qWaitFor([&] { return !screen()->loading() && screen()->orders()->count(); });
     }
+    // Whether the keyboard focus is on the item named `name` or inside it.
+    bool focusWithin(const QString &name) const {
+        for (QQuickItem *up = m_host->window()->activeFocusItem(); up; up = up->parentItem()) {
+            if (up->objectName() == name)
+                return true;
+        }
+        return false;
+    }
+    QString accessibleName(QQuickItem *control) {
+        QAccessible::setActive(true);
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(control);
+        return face ? face->text(QAccessible::Name) : QString();
+    }
     // Presses a control as a keyboard user does: focus, then Space.
     void press(QQuickItem *control) {
         control->forceActiveFocus(Qt::TabFocusReason);
@@ -108,6 +123,8 @@ private slots:
         signIn("admin@palvio.test");
         QVERIFY(load(dark, size));
         QVERIFY(m_host->save(m_host->grab(), "bookings-list-" + theme + ".png"));
+        // No card looks chosen before the user goes to one.
+        QCOMPARE(item("orderList")->property("currentIndex").toInt(), -1);
 
         // The "Checking" chip asks for the bookings whose payment was sent, and only those.
         m_host->click(item("chip_PAYMENT_SUBMITTED"));
@@ -127,6 +144,9 @@ private slots:
         QCOMPARE(screen()->orders()->indexOf(id), -1);
         QCOMPARE(serviceOrder(id, "admin@palvio.test")["orderStatus"].toString(),
                  QString("CONFIRMED"));
+        // The keyboard was on the card's button: it moves on to the card now in its place.
+        QVERIFY(!orders().isEmpty());
+        QTRY_VERIFY(focusWithin("orderCard_" + orders().first()["id"].toString()));
 
         // The same confirmation again is refused with the service's own sentence.
         const int notices = int(screen()->noticeLog().size());
@@ -139,12 +159,27 @@ private slots:
         QTRY_VERIFY(!payments().isEmpty());
         QTest::qWait(300);
         QVERIFY(m_host->save(m_host->grab(), "bookings-payments-" + theme + ".png"));
+        QCOMPARE(item("paymentList")->property("currentIndex").toInt(), -1);
+        // Every proof's buttons name the booking they decide on.
+        QSet<QString> approvals;
+        for (const QVariantMap &proof : payments()) {
+            const QString subject =
+                proof["orderNumber"].toString() + ", " + proof["customerName"].toString();
+            QCOMPARE(accessibleName(item("approve_" + proof["id"].toString())),
+                     "Approve payment for " + subject);
+            QCOMPARE(accessibleName(item("reject_" + proof["id"].toString())),
+                     "Reject payment for " + subject);
+            approvals.insert(subject);
+        }
+        QCOMPARE(int(approvals.size()), int(payments().size()));
         const QString payment = payments().first()["id"].toString();
         const int pending = int(payments().size());
         press(item("approve_" + payment));
         QTRY_COMPARE(lastNotice(), QString("Payment approved"));
         QTRY_COMPARE(int(payments().size()), pending - 1);
         QCOMPARE(screen()->payments()->indexOf(payment), -1);
+        QVERIFY(!payments().isEmpty());
+        QTRY_VERIFY(focusWithin("paymentCard_" + payments().first()["id"].toString()));
 
         // The sheet of a confirmed booking, with its vouchers, copied by the keyboard.
         screen()->setTab(0);
@@ -168,10 +203,21 @@ private slots:
         QVERIFY(kit);
         QCOMPARE(kit->notices()->message(), QString("Voucher code copied"));
 
+        QQuickItem *scroller = item("orderScroller");
+        const qreal top = scroller->property("originY").toReal();
+        QVERIFY2(scroller->property("contentY").toReal() > top,
+                 "the voucher was in sight without scrolling");
+
         // Closing the sheet reloads the screen.
         const QJsonArray asked = m_service->requests("/api/orders");
         QMetaObject::invokeMethod(sheet(), "close");
         QTRY_VERIFY(m_service->requests("/api/orders").size() > asked.size());
+
+        // Opened again, the sheet starts at its top, not where it was left.
+        QTRY_VERIFY(!sheet()->property("visible").toBool());
+        press(item("orderCard_" + id));
+        QTRY_VERIFY(sheet()->property("opened").toBool() && sheetModel()->loaded());
+        QCOMPARE(scroller->property("contentY").toReal(), top);
     }
 
     // An agent sees Approve too; the service refuses and its sentence is what the agent reads.

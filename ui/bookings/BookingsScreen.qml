@@ -30,6 +30,37 @@ Item {
         return false
     }
 
+    // Whether `item` is `list` or one of the items that hold it: where the keyboard focus falls
+    // back to when the control that had it goes away.
+    function holds(item, list) {
+        for (let up = list; up; up = up.parent) {
+            if (up === item)
+                return true
+        }
+        return false
+    }
+
+    // After an action the card's button may be gone, or the card itself: the focus moves on to
+    // the card at `row`, unless the user has taken it somewhere else meanwhile or the list is
+    // empty now.
+    function handFocusOn(list, row) {
+        const focused = screen.Window.activeFocusItem
+        if (row < 0 || (focused && !screen.within(list) && !screen.holds(focused, list)))
+            return
+        list.forceLayout()
+        list.positionViewAtIndex(row, ListView.Contain)
+        const card = list.itemAtIndex(row)
+        if (card)
+            card.takeFocus()
+    }
+
+    Connections {
+        target: bookings
+        function onActionSettled(list, row) {
+            screen.handFocusOn(list === "payments" ? paymentList : orderList, row)
+        }
+    }
+
     function openOrder(orderId) {
         if (typeof screen.showOrderDetails !== "function")
             return
@@ -168,6 +199,8 @@ Item {
                             id: orderList
                             objectName: "orderList"
                             anchors.fill: parent
+                            // Nothing is current until the user moves there.
+                            currentIndex: -1
                             anchors.leftMargin: 12
                             anchors.rightMargin: 12
                             visible: bookings.orders.count > 0
@@ -210,9 +243,11 @@ Item {
                         message: "Payments waiting on approval will appear here as customers send proof."
                     }
                     ListView {
+                        id: paymentList
                         objectName: "paymentList"
                         anchors.fill: parent
                         anchors.margins: 12
+                        currentIndex: -1
                         visible: bookings.payments.count > 0
                         clip: true
                         model: bookings.payments

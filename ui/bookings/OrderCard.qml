@@ -17,6 +17,11 @@ Item {
     signal completeRequested()
 
     implicitHeight: panel.implicitHeight
+
+    // Gives the keyboard focus to the card itself, as Tab would.
+    function takeFocus() {
+        panel.forceActiveFocus(Qt.TabFocusReason)
+    }
     readonly property color statusColour: record.statusColor !== "" ? record.statusColor
                                                                     : theme.inkSoft
 

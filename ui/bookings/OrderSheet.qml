@@ -20,6 +20,8 @@ BottomSheet {
         whenClosed = closed || null
         details.orderId = orderId
         details.load()
+        // Every booking opens at its top, wherever the last one was left.
+        scroller.contentY = scroller.originY
         open()
     }
 

@@ -14,10 +14,18 @@ Panel {
     signal viewReceipt(string url)
 
     objectName: "paymentCard_" + record.id
+    // Which proof a control of the card acts on, in its accessible name: every card has the
+    // same buttons, and a screen reader announces only the control, never the card around it.
+    readonly property string subject: record.orderNumber + ", " + record.customerName
     raised: true
     margin: 4
     padding: 14
     accessibleName: record.customerName + ", " + record.methodLine + ", " + record.cardMoney
+
+    // A proof card is no Tab stop of its own: the keyboard lands on its first control.
+    function takeFocus() {
+        card.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+    }
 
     ColumnLayout {
         width: card.width - 2 * card.padding - 2 * card.margin
@@ -57,7 +65,7 @@ Panel {
             color: card.theme.surfaceHighest
             activeFocusOnTab: visible && picture.status === Image.Ready
             Accessible.role: Accessible.Button
-            Accessible.name: "View receipt"
+            Accessible.name: "View receipt for " + card.subject
             Accessible.onPressAction: card.viewReceipt(card.record.proofUrl)
             Keys.onSpacePressed: card.viewReceipt(card.record.proofUrl)
             Keys.onReturnPressed: card.viewReceipt(card.record.proofUrl)
@@ -93,6 +101,7 @@ Panel {
             theme: card.theme
             iconName: "picture_as_pdf"
             text: "Open receipt (PDF)"
+            Accessible.name: "Open receipt (PDF) for " + card.subject
             onClicked: MediaRules.openExternally(card.record.proofUrl)
         }
         RowLayout {
@@ -105,7 +114,7 @@ Panel {
                 Layout.preferredWidth: 1
                 theme: card.theme
                 text: "Reject"
-                Accessible.name: "Reject payment of " + card.record.customerName
+                Accessible.name: "Reject payment for " + card.subject
                 onClicked: card.rejectRequested()
             }
             FilledButton {
@@ -115,7 +124,7 @@ Panel {
                 theme: card.theme
                 text: "Approve"
                 busy: card.busy
-                Accessible.name: "Approve payment of " + card.record.customerName
+                Accessible.name: "Approve payment for " + card.subject
                 onClicked: card.approveRequested()
             }
         }

@@ -6,6 +6,8 @@
 #include <QCoroSignal>
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcBookingsScreen, "palvio.bookings.screen")
 
 namespace palvio {
@@ -189,8 +191,19 @@ void BookingsScreen::reject(const QString &paymentId) {
     QCoro::connect(verify(paymentId, false), this, [] {});
 }
 
+int BookingsScreen::rowAfterAction(int formerRow, int stillAt, int count) {
+    if (count <= 0)
+        return -1;
+    if (stillAt < 0)
+        return std::clamp(formerRow, 0, count - 1);
+    if (stillAt + 1 < count)
+        return stillAt + 1;
+    return stillAt > 0 ? stillAt - 1 : stillAt;
+}
+
 QCoro::Task<> BookingsScreen::act(QString orderId, QString action, QString success) {
     QPointer<BookingsScreen> self(this);
+    const int formerRow = m_orders.indexOf(orderId);
     m_orders.setBusy(orderId, true);
     std::exception_ptr failure;
     try {
@@ -209,10 +222,15 @@ QCoro::Task<> BookingsScreen::act(QString orderId, QString action, QString succe
     }
     plainNotice(success);
     co_await reload();
+    if (!self)
+        co_return;
+    emit actionSettled(QStringLiteral("orders"),
+                       rowAfterAction(formerRow, m_orders.indexOf(orderId), m_orders.count()));
 }
 
 QCoro::Task<> BookingsScreen::verify(QString paymentId, bool approved) {
     QPointer<BookingsScreen> self(this);
+    const int formerRow = m_payments.indexOf(paymentId);
     m_payments.setBusy(paymentId, true);
     std::exception_ptr failure;
     try {
@@ -231,6 +249,11 @@ QCoro::Task<> BookingsScreen::verify(QString paymentId, bool approved) {
     }
     plainNotice(approved ? QStringLiteral("Payment approved") : QStringLiteral("Payment rejected"));
     co_await reload();
+    if (!self)
+        co_return;
+    emit actionSettled(
+        QStringLiteral("payments"),
+        rowAfterAction(formerRow, m_payments.indexOf(paymentId), m_payments.count()));
 }
 
 void BookingsScreen::plainNotice(const QString &text) {

@@ -83,10 +83,21 @@ public:
     QCoro::Task<> act(QString orderId, QString action, QString success);
     QCoro::Task<> verify(QString paymentId, bool approved);
 
+    // Where the keyboard goes once an action on the row at `formerRow` went through and the list
+    // was loaded again: the next row (the one now in its place when it left the list), else the
+    // one before it, else the row itself; -1 when the list is empty. `stillAt` is the row's
+    // place in the list now, -1 when it left it.
+    static int rowAfterAction(int formerRow, int stillAt, int count);
+
 signals:
     void sessionChanged();
     void changed();
     void noticeChanged();
+    // An action on a booking ("orders") or a payment proof ("payments") went through and the
+    // lists were loaded again: the card the user acted on may have left its list or lost the
+    // button that held the focus, so the view hands the focus on to the card at `row` (-1: the
+    // list is empty).
+    void actionSettled(const QString &list, int row);
 
 private:
     QCoro::Task<> awaitStore();
