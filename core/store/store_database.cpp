@@ -446,6 +446,10 @@ void StoreDatabase::close() {
     }
 }
 
+qint64 StoreDatabase::orderingDate(List list, const QJsonObject &object) {
+    return palvio::orderingDate(object, tableOf(list));
+}
+
 QList<QJsonObject> StoreDatabase::objects(List list) {
     const ListTable &table = tableOf(list);
     Use query(statement(table.select));
