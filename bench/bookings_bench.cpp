@@ -247,6 +247,11 @@ int cacheFigures(Bench &b) {
         }
         cards = countCards(window->contentItem());
         rows = b.screenOf(window.get())->orders()->count();
+        // PALVIO_BENCH_GRAB=<file.png> keeps the last sample's first frame, to compare the
+        // picture before and after a change.
+        if (const QString grab = qEnvironmentVariable("PALVIO_BENCH_GRAB");
+            !grab.isEmpty() && sample == kSamples - 1)
+            window->grabWindow().save(grab);
         if (!b.settled(window.get())) {
             std::fprintf(stderr, "the screen's sync did not end well\n");
             return 1;
