@@ -44,6 +44,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <sqlite3.h>
 
@@ -261,7 +262,8 @@ int cacheFigures(Bench &b) {
         window.reset();
 
         const auto [rawMs, n] = readRaw(b.path);
-        raw.values << rawMs;
+        if (sample >= 0)
+            raw.values << rawMs;
         rawRows = n;
 
         std::unique_ptr<QQuickWindow> empty;

@@ -498,7 +498,7 @@ void StoreDatabase::saveObjects(List list, const QList<QJsonObject> &objects, bo
             appendJson(m_text, object);
             insert.bind(1, id);
             insert.bind(2, m_text);
-            insert.bind(3, orderingDate(object, table));
+            insert.bind(3, palvio::orderingDate(object, table));
             if (insert.step() != SQLITE_DONE)
                 return abandonTransaction(table.writeFailed);
             insert.rewind();

@@ -186,7 +186,8 @@ private slots:
         watch.reset();
         const QList<Order> synced = *settle(BookingsApi::orders(api.get(), QString())).value;
         using Counts = QHash<QString, int>;
-        QCOMPARE(watch.writtenByTable(), Counts({{"bookings", 10}, {"meta", 1}}));
+        QVERIFY2(watch.writtenByTable() == Counts({{"bookings", 10}, {"meta", 1}}),
+                 qPrintable(watch.summary()));
         QVERIFY2(watch.rowsRead() == 1, qPrintable(watch.summary()));
         QCOMPARE(watch.readByStatement().keys(),
                  QStringList{"SELECT value FROM meta WHERE key = ?"});
@@ -205,7 +206,7 @@ private slots:
         const QList<Order> again = *settle(BookingsApi::orders(api.get(), QString())).value;
         QCOMPARE(rowsOf(again), rowsOf(synced));
         QVERIFY2(watch.rowsRead() == 1, qPrintable(watch.summary()));
-        QCOMPARE(watch.writtenByTable(), Counts({{"meta", 1}}));
+        QVERIFY2(watch.writtenByTable() == Counts({{"meta", 1}}), qPrintable(watch.summary()));
     }
 
     // Replies the service could send: a full empty list empties the cache, an entry without an

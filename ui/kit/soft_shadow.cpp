@@ -65,7 +65,8 @@ SharedTexture textureFor(QQuickWindow *window, const QString &key, const QImage 
     if (SharedTexture found = made.value({window, key}).lock())
         return found;
     // Entries whose nodes are all gone (of windows since closed, too) are dropped on the way.
-    made.removeIf([](const auto &entry) { return entry.value().expired(); });
+    for (auto it = made.begin(); it != made.end();)
+        it = it.value().expired() ? made.erase(it) : std::next(it);
     SharedTexture texture(window->createTextureFromImage(picture));
     made.insert({window, key}, texture);
     return texture;
@@ -260,9 +261,9 @@ QSGNode *SoftShadow::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         return nullptr;
     }
     if (!node) {
-        QSGImageNode *image = shownIn->createImageNode();
-        image->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
-        node = new ShadowNode(image);
+        QSGImageNode *imageNode = shownIn->createImageNode();
+        imageNode->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
+        node = new ShadowNode(imageNode);
     }
     node->show(std::move(texture), look, QRectF(0, 0, std::ceil(width()), std::ceil(height())));
     return node;
