@@ -158,7 +158,8 @@ private slots:
         QSet<QString> changed;
         for (const auto &[status, action] : {std::pair{"PAYMENT_SUBMITTED", "CONFIRM_PAYMENT"},
                                              std::pair{"CONFIRMED", "COMPLETE_ORDER"}}) {
-            for (const Order &order : *settle(BookingsApi::orders(api.get(), status)).value) {
+            const QList<Order> listed = *settle(BookingsApi::orders(api.get(), status)).value;
+            for (const Order &order : listed) {
                 if (changed.size() == 10)
                     break;
                 if (changed.contains(order.id)) // confirmed a moment ago
@@ -178,7 +179,8 @@ private slots:
         };
         const auto storedRows = [&] {
             QStringList rows;
-            for (const QJsonObject &object : *settle(m_store->bookings()).value)
+            const QList<QJsonObject> stored = *settle(m_store->bookings()).value;
+            for (const QJsonObject &object : stored)
                 rows << object["id"].toString() + ' ' + object["orderStatus"].toString();
             return rows;
         };
