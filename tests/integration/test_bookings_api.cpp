@@ -146,13 +146,19 @@ private slots:
     // After a restart (the database opened afresh) the cached list is read once, and a sync
     // with nothing changed then writes only the cursor. Each result is the database's list.
     void incrementalSyncTouchesOnlyTheChangedRows() {
+        // A service of its own: the bookings it moves on stay moved, which the other cases
+        // would notice.
+        DevService service;
+        QVERIFY2(service.start(), qPrintable(service.error()));
         SqlWatch watch(m_dir.filePath("bookings.db"));
         const auto reopen = [&] {
             settleVoid(m_store->close());
             m_store = *settle(LocalStore::openAt(m_dir.filePath("bookings.db"))).value;
         };
         reopen();
-        auto api = signedIn(kAgent);
+        auto api = std::make_unique<ApiClient>(service.baseUrl(), m_prefs, m_secrets);
+        QCOMPARE(settleVoid(api->signIn(kAgent, DevService::password)).kind, Ending::ok);
+        api->setStore(m_store);
         QCOMPARE(settle(BookingsApi::orders(api.get(), QString())).value->size(), 40);
 
         QSet<QString> changed;
