@@ -3,6 +3,8 @@
 
 #include "core/bookings/bookings_api.h"
 
+#include "core/bookings/cached_orders.h"
+
 #include "core/api/api_client.h"
 #include "core/api/pool_task.h"
 #include "core/records/json_readers.h"
@@ -34,41 +36,57 @@ QList<QJsonObject> listOf(const QJsonObject &reply, QLatin1StringView key) {
     return json::objectsOf(value);
 }
 
-QList<Order> records(const QList<QJsonObject> &objects) {
-    QList<Order> list;
-    list.reserve(objects.size());
-    for (const QJsonObject &object : objects)
-        list.append(Order::fromJson(object));
-    return list;
+// A reply's bookings: every entry must read, or the reply is one this app cannot read.
+QList<CachedOrders::Entry> replyEntries(const QList<QJsonObject> &objects) {
+    return CachedOrders::entriesOf(
+        objects, [](const QJsonObject &object) { return std::optional(Order::fromJson(object)); });
 }
 
 // Cached rows were accepted once; one that no longer reads (written by an older app) is left
 // out rather than hiding the whole list.
-QList<Order> cachedRecords(const QList<QJsonObject> &objects) {
-    QList<Order> list;
-    list.reserve(objects.size());
-    for (const QJsonObject &object : objects) {
+QList<CachedOrders::Entry> cachedEntries(const QList<QJsonObject> &objects) {
+    return CachedOrders::entriesOf(objects, [](const QJsonObject &object) -> std::optional<Order> {
         try {
-            list.append(Order::fromJson(object));
+            return Order::fromJson(object);
         } catch (const TransportError &error) {
             qCDebug(lcBookings) << "[Bookings] a cached booking was left out:" << error.what();
+            return std::nullopt;
         }
-    }
-    return list;
+    });
 }
 
-// Past this many rows the records are built on a pool thread: turning each slot date into local
-// time costs microseconds a row, which thousands of cached bookings would hold the window for.
+// Past this many rows the records are built on a pool thread: reading thousands of cached
+// bookings (their JSON and slot dates) would hold the window.
 constexpr qsizetype kRecordsAside = 32;
 
 template <typename Build>
-QCoro::Task<QList<Order>> recordsAside(QList<QJsonObject> objects, Build build) {
+QCoro::Task<QList<CachedOrders::Entry>> entriesAside(QList<QJsonObject> objects, Build build) {
     if (objects.size() <= kRecordsAside)
         co_return build(objects);
     // An exception the build throws comes back to this thread.
     auto work = [build, objects = std::move(objects)] { return build(objects); };
-    QList<Order> rows = co_await onPoolThread(std::move(work));
+    QList<CachedOrders::Entry> rows = co_await onPoolThread(std::move(work));
     co_return rows;
+}
+
+QList<Order> ordersOf(const QList<CachedOrders::Entry> &entries) {
+    QList<Order> list;
+    list.reserve(entries.size());
+    for (const CachedOrders::Entry &entry : entries)
+        list.append(entry.order);
+    return list;
+}
+
+// The database's list into `list`, read while the database held `cursor`. False when the
+// store went away meanwhile.
+QCoro::Task<bool> loadCached(std::shared_ptr<LocalStore> store, QPointer<CachedOrders> list,
+                             std::optional<QString> cursor) {
+    const QList<QJsonObject> cached = co_await store->bookings();
+    QList<CachedOrders::Entry> entries = co_await entriesAside(cached, cachedEntries);
+    if (!list)
+        co_return false;
+    list->reset(std::move(entries), std::move(cursor));
+    co_return true;
 }
 
 } // namespace
@@ -96,38 +114,60 @@ QCoro::Task<QList<Order>> BookingsApi::orders(ApiClient *api, QString status) {
         throw ApiException(QStringLiteral("Could not load bookings"), reply.status);
 
     const QJsonObject body = ApiClient::decode(reply.body);
-    QList<QJsonObject> entries = listOf(body, QLatin1StringView("orders"));
+    QList<QJsonObject> objects = listOf(body, QLatin1StringView("orders"));
     const QJsonValue incrementalValue = body.value(QLatin1String("incremental"));
     const bool incremental = incrementalValue.isBool() && incrementalValue.toBool();
 
     // The records are built before anything is written: a reply this app cannot read leaves
     // the cache and the cursor as they were, so the next load asks for the same changes again.
-    QList<Order> rows = co_await recordsAside(entries, records);
+    QList<CachedOrders::Entry> entries = co_await entriesAside(objects, replyEntries);
     if (!store)
-        co_return rows;
+        co_return ordersOf(entries);
 
-    co_await store->saveBookings(entries, !incremental);
+    // The list in memory takes the changes only when it is the database's at the cursor the
+    // request was made with; otherwise it is read once from the database first.
+    QPointer<CachedOrders> list = CachedOrders::of(store.get());
+    if (incremental && !list->holds(cursor)) {
+        const bool loaded = co_await loadCached(store, list, cursor);
+        if (!loaded)
+            throw TransportError("the local database closed during the sync");
+    }
+
+    co_await store->saveBookings(objects, !incremental);
+    std::optional<QString> stored = cursor;
     const QJsonValue syncedAt = body.value(QLatin1String("syncedAt"));
     if (!syncedAt.isUndefined() && !syncedAt.isNull()) {
         const QString next = json::rawString(syncedAt);
-        if (!next.isEmpty())
+        if (!next.isEmpty()) {
             co_await store->setCursor(cursorKey, next);
+            stored = next;
+        }
     }
+    QList<Order> rows = incremental ? QList<Order>() : ordersOf(entries);
+    // The database skips a booking without an id; so does its list.
+    entries.removeIf([](const CachedOrders::Entry &entry) { return entry.rowId.isEmpty(); });
+    if (!list)
+        throw TransportError("the local database closed during the sync");
+    list->apply(std::move(entries), !incremental, std::move(stored));
     if (!incremental)
         co_return rows;
-    // Only the changes came: the whole list is the cache, which now holds them.
-    const QList<QJsonObject> cached = co_await store->bookings();
-    QList<Order> all = co_await recordsAside(cached, cachedRecords);
-    co_return all;
+    // Only the changes came: the whole list is the cached one, which now holds them.
+    co_return list->orders();
 }
 
 QCoro::Task<QList<Order>> BookingsApi::cachedOrders(ApiClient *api) {
     const std::shared_ptr<LocalStore> store = api->storeHandle();
     if (!store)
         co_return QList<Order>();
-    const QList<QJsonObject> cached = co_await store->bookings();
-    QList<Order> rows = co_await recordsAside(cached, cachedRecords);
-    co_return rows;
+    QPointer<CachedOrders> list = CachedOrders::of(store.get());
+    const std::optional<QString> cursor = co_await store->cursor(cursorKey);
+    if (list && !list->holds(cursor)) {
+        const bool loaded = co_await loadCached(store, list, cursor);
+        Q_UNUSED(loaded)
+    }
+    if (!list)
+        co_return QList<Order>();
+    co_return list->orders();
 }
 
 QCoro::Task<QList<PendingPayment>> BookingsApi::pendingPayments(ApiClient *api) {

@@ -16,8 +16,9 @@ class ApiClient;
 
 // Bookings and payment proofs, over the app's one client. The unfiltered booking list is kept in
 // the session's local database and synchronised through the cursor "bookings_since": after the
-// first full reply the service sends only the bookings changed since. None of these keep state of
-// their own; each takes the client it talks through.
+// first full reply the service sends only the bookings changed since. Once read, the cached list
+// is also kept in memory beside its database (CachedOrders), so that a sync writes the changed
+// rows and the cursor and reads nothing else. Each call takes the client it talks through.
 class BookingsApi {
 public:
     static inline const QString cursorKey = QStringLiteral("bookings_since");
@@ -33,7 +34,8 @@ public:
     // nothing.
     static QCoro::Task<QList<Order>> orders(ApiClient *api, QString status);
     // The cached list, newest update first; empty without a local database. A cached row that
-    // no longer reads as a booking is left out.
+    // no longer reads as a booking is left out. The rows are read from the database only when
+    // the list in memory is not known to be its current one.
     static QCoro::Task<QList<Order>> cachedOrders(ApiClient *api);
     // The proofs waiting for a decision, in the service's order (the shared read's failures).
     static QCoro::Task<QList<PendingPayment>> pendingPayments(ApiClient *api);

@@ -42,6 +42,23 @@ QString formatNumber(double amount, const char16_t *pattern) {
     return fromIcu(out);
 }
 
+// Slot dates repeat across thousands of bookings (a few months of days), and turning one into
+// local time looks up the zone's rules: each thread keeps the dates it has read. Bounded, in
+// case of a list of many distinct moments.
+std::optional<QDateTime> slotDate(const QJsonValue &value) {
+    if (!value.isString())
+        return json::date(value);
+    thread_local QHash<QString, std::optional<QDateTime>> seen;
+    const QString text = value.toString();
+    if (const auto found = seen.constFind(text); found != seen.constEnd())
+        return *found;
+    if (seen.size() >= 4096)
+        seen.clear();
+    std::optional<QDateTime> date = json::date(value);
+    seen.insert(text, date);
+    return date;
+}
+
 } // namespace
 
 Order Order::fromJson(const QJsonObject &json) {
@@ -62,7 +79,7 @@ Order Order::fromJson(const QJsonObject &json) {
     order.paxChild = read::count(json, QLatin1StringView("paxChild"), 0);
     order.paxInfant = read::count(json, QLatin1StringView("paxInfant"), 0);
     const QJsonObject slot = read::object(json, QLatin1StringView("slot"));
-    order.date = json::date(slot.value(QLatin1String("date")));
+    order.date = slotDate(slot.value(QLatin1String("date")));
     order.startTime = read::optionalText(slot.value(QLatin1String("startTime")));
     return order;
 }

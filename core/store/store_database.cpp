@@ -22,7 +22,7 @@ Q_LOGGING_CATEGORY(lcStore, "palvio.store")
 
 namespace {
 
-constexpr int schemaVersion = 2;
+constexpr int schemaVersion = 3;
 
 const QString closedError = QStringLiteral("the local database is closed");
 
@@ -37,6 +37,9 @@ const char *const createThreads = "CREATE TABLE threads (conversation_id TEXT PR
                                   "json TEXT NOT NULL, cached_at INTEGER NOT NULL DEFAULT 0)";
 const char *const createBookings = "CREATE TABLE bookings (id TEXT PRIMARY KEY, json TEXT NOT "
                                    "NULL, updated_at INTEGER NOT NULL DEFAULT 0)";
+// The cached booking list is read in this order on every start.
+const char *const createBookingsIndex =
+    "CREATE INDEX IF NOT EXISTS idx_bookings_recent ON bookings (updated_at DESC)";
 const char *const createMeta = "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)";
 const char *const createOutbox =
     "CREATE TABLE IF NOT EXISTS outbox (id TEXT PRIMARY KEY, conversation_id TEXT NOT NULL, "
@@ -418,8 +421,10 @@ bool StoreDatabase::migrate(int fromVersion, QString &error) {
                                  sql::createThreads, sql::createBookings, sql::createMeta})
             ok = ok && exec(step);
     }
-    // Version 1 had every table but the outbox; its cached rows are kept.
+    // Version 1 had every table but the outbox, version 2 no index on the bookings' date; their
+    // cached rows are kept.
     ok = ok && exec(sql::createOutbox) && exec(sql::createOutboxIndex);
+    ok = ok && exec(sql::createBookingsIndex);
     ok = ok &&
          exec(QByteArray("PRAGMA user_version = " + QByteArray::number(schemaVersion)).constData());
     ok = ok && exec("COMMIT");
@@ -439,6 +444,10 @@ void StoreDatabase::close() {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+}
+
+qint64 StoreDatabase::orderingDate(List list, const QJsonObject &object) {
+    return palvio::orderingDate(object, tableOf(list));
 }
 
 QList<QJsonObject> StoreDatabase::objects(List list) {
@@ -489,7 +498,7 @@ void StoreDatabase::saveObjects(List list, const QList<QJsonObject> &objects, bo
             appendJson(m_text, object);
             insert.bind(1, id);
             insert.bind(2, m_text);
-            insert.bind(3, orderingDate(object, table));
+            insert.bind(3, palvio::orderingDate(object, table));
             if (insert.step() != SQLITE_DONE)
                 return abandonTransaction(table.writeFailed);
             insert.rewind();

@@ -40,6 +40,12 @@ public:
     void close();
     bool isOpen() const { return m_db != nullptr; }
 
+    // The date a cached object of `list` is ordered by, in milliseconds since the epoch: its
+    // "lastMessageAt" (conversations) or "updatedAt" (bookings), else its "updatedAt" or
+    // "createdAt", whichever first reads as an ISO-8601 date-time; 0 when none does. Rows of
+    // the same date are read in the order they were written.
+    static qint64 orderingDate(List list, const QJsonObject &object);
+
     QList<QJsonObject> objects(List list);
     void saveObjects(List list, const QList<QJsonObject> &objects, bool replaceAll);
     std::optional<QJsonObject> thread(const QString &conversationId);

@@ -8,6 +8,7 @@
 #include "support/memory_preferences.h"
 #include "support/memory_secret_store.h"
 #include "support/settle.h"
+#include "support/sql_watch.h"
 
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -137,6 +138,83 @@ private slots:
         QCOMPARE(*settle(m_store->bookings()).value, afterChange);
         QVERIFY(storedCursor().has_value());
         QCOMPARE(idsOf(*settle(BookingsApi::cachedOrders(api.get())).value), idsOf(afterChange));
+    }
+
+    // What a sync costs the local database, counted on the store's own connection. After the
+    // first full sync ten bookings change on the service: the incremental sync writes those ten
+    // rows and the cursor and reads nothing but the cursor, since the list is already in memory.
+    // After a restart (the database opened afresh) the cached list is read once, and a sync
+    // with nothing changed then writes only the cursor. Each result is the database's list.
+    void incrementalSyncTouchesOnlyTheChangedRows() {
+        // A service of its own: the bookings it moves on stay moved, which the other cases
+        // would notice.
+        DevService service;
+        QVERIFY2(service.start(), qPrintable(service.error()));
+        SqlWatch watch(m_dir.filePath("bookings.db"));
+        const auto reopen = [&] {
+            settleVoid(m_store->close());
+            m_store = *settle(LocalStore::openAt(m_dir.filePath("bookings.db"))).value;
+        };
+        reopen();
+        auto api = std::make_unique<ApiClient>(service.baseUrl(), m_prefs, m_secrets);
+        QCOMPARE(settleVoid(api->signIn(kAgent, DevService::password)).kind, Ending::ok);
+        api->setStore(m_store);
+        QCOMPARE(settle(BookingsApi::orders(api.get(), QString())).value->size(), 40);
+
+        QSet<QString> changed;
+        for (const auto &[status, action] : {std::pair{"PAYMENT_SUBMITTED", "CONFIRM_PAYMENT"},
+                                             std::pair{"CONFIRMED", "COMPLETE_ORDER"}}) {
+            const QList<Order> listed = *settle(BookingsApi::orders(api.get(), status)).value;
+            for (const Order &order : listed) {
+                if (changed.size() == 10)
+                    break;
+                if (changed.contains(order.id)) // confirmed a moment ago
+                    continue;
+                QCOMPARE(settleVoid(BookingsApi::setOrderStatus(api.get(), order.id, action)).kind,
+                         Ending::ok);
+                changed.insert(order.id);
+            }
+        }
+        QCOMPARE(changed.size(), 10);
+
+        const auto rowsOf = [](const QList<Order> &list) {
+            QStringList rows;
+            for (const Order &order : list)
+                rows << order.id + ' ' + order.orderStatus;
+            return rows;
+        };
+        const auto storedRows = [&] {
+            QStringList rows;
+            const QList<QJsonObject> stored = *settle(m_store->bookings()).value;
+            for (const QJsonObject &object : stored)
+                rows << object["id"].toString() + ' ' + object["orderStatus"].toString();
+            return rows;
+        };
+
+        watch.reset();
+        const QList<Order> synced = *settle(BookingsApi::orders(api.get(), QString())).value;
+        using Counts = QHash<QString, int>;
+        QVERIFY2(watch.writtenByTable() == Counts({{"bookings", 10}, {"meta", 1}}),
+                 qPrintable(watch.summary()));
+        QVERIFY2(watch.rowsRead() == 1, qPrintable(watch.summary()));
+        QCOMPARE(watch.readByStatement().keys(),
+                 QStringList{"SELECT value FROM meta WHERE key = ?"});
+        const QStringList shown = idsOf(synced).mid(0, 10);
+        QCOMPARE(QSet<QString>(shown.begin(), shown.end()), changed);
+        QCOMPARE(rowsOf(synced), storedRows());
+
+        // A restart: the list is read from the database once, then only the cursor.
+        reopen();
+        api->setStore(m_store);
+        watch.reset();
+        const QList<Order> cached = *settle(BookingsApi::cachedOrders(api.get())).value;
+        QCOMPARE(rowsOf(cached), rowsOf(synced));
+        QVERIFY2(watch.rowsRead() == 41 && watch.rowsWritten() == 0, qPrintable(watch.summary()));
+        watch.reset();
+        const QList<Order> again = *settle(BookingsApi::orders(api.get(), QString())).value;
+        QCOMPARE(rowsOf(again), rowsOf(synced));
+        QVERIFY2(watch.rowsRead() == 1, qPrintable(watch.summary()));
+        QVERIFY2(watch.writtenByTable() == Counts({{"meta", 1}}), qPrintable(watch.summary()));
     }
 
     // Replies the service could send: a full empty list empties the cache, an entry without an

@@ -118,23 +118,31 @@ private slots:
         QVERIFY(QFile::exists(store->path()));
 
         RawDatabase raw(store->path());
-        QCOMPARE(raw.value("PRAGMA user_version"), "2");
+        QCOMPARE(raw.value("PRAGMA user_version"), "3");
         QCOMPARE(raw.column("SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' "
                             "ORDER BY name"),
-                 QStringList({"bookings", "conversations", "idx_conversations_recent",
-                              "idx_outbox_conversation", "meta", "outbox", "outbox_claims",
-                              "outbox_refused", "threads"}));
+                 QStringList({"bookings", "conversations", "idx_bookings_recent",
+                              "idx_conversations_recent", "idx_outbox_conversation", "meta",
+                              "outbox", "outbox_claims", "outbox_refused", "threads"}));
         QCOMPARE(raw.value("PRAGMA journal_mode"), "wal");
         QCOMPARE(
             raw.column("SELECT name FROM pragma_table_info('outbox') ORDER BY cid"),
             QStringList({"id", "conversation_id", "text", "created_at", "attempts", "last_error"}));
     }
 
-    void aVersionOneFileIsUpgradedAndKeepsItsRows() {
+    // Files older versions of the app left: version 1 without the outbox, version 2 without the
+    // index that serves the booking list's order. Both are brought to the current schema with
+    // their rows, once.
+    void anOlderFileIsUpgradedAndKeepsItsRows_data() {
+        QTest::addColumn<int>("version");
+        QTest::newRow("version 1") << 1;
+        QTest::newRow("version 2") << 2;
+    }
+    void anOlderFileIsUpgradedAndKeepsItsRows() {
+        QFETCH(int, version);
         {
-            // The file as the previous version of the app left it: no outbox.
-            RawDatabase v1(m_path);
-            QCOMPARE(v1.exec(R"(
+            RawDatabase old(m_path);
+            QCOMPARE(old.exec(R"(
                 CREATE TABLE conversations (id TEXT PRIMARY KEY, json TEXT NOT NULL,
                                             last_message_at INTEGER NOT NULL DEFAULT 0);
                 CREATE INDEX idx_conversations_recent ON conversations (last_message_at DESC);
@@ -147,27 +155,46 @@ private slots:
                 INSERT INTO conversations VALUES ('c2', '{"id":"c2"}', 10);
                 INSERT INTO threads VALUES ('c1', '{"conversation":{"id":"c1"}}', 5);
                 INSERT INTO bookings VALUES ('b1', '{"id":"b1"}', 0);
+                INSERT INTO bookings VALUES ('b2', '{"id":"b2"}', 7);
                 INSERT INTO meta VALUES ('conversations_since', '2024-05-01T00:00:00Z');
                 PRAGMA user_version = 1;)"),
                      QString());
+            if (version == 2) {
+                QCOMPARE(old.exec(R"(
+                    CREATE TABLE outbox (id TEXT PRIMARY KEY, conversation_id TEXT NOT NULL,
+                                         text TEXT NOT NULL, created_at INTEGER NOT NULL,
+                                         attempts INTEGER NOT NULL DEFAULT 0, last_error TEXT);
+                    CREATE INDEX idx_outbox_conversation ON outbox (conversation_id, created_at);
+                    INSERT INTO outbox (id, conversation_id, text, created_at)
+                        VALUES ('queued-0', 'c2', 'kept', 1);
+                    PRAGMA user_version = 2;)"),
+                         QString());
+            }
         }
-        for (int opening = 1; opening <= 2; ++opening) { // the second finds version 2
+        const int queuedBefore = version == 2 ? 1 : 0;
+        for (int opening = 1; opening <= 2; ++opening) { // the second finds the current version
             std::shared_ptr<LocalStore> store = openStore(m_path);
             QCOMPARE(labels(*settle(store->conversations()).value), QStringList({"c1:old", "c2"}));
-            QCOMPARE(labels(*settle(store->bookings()).value), QStringList({"b1"}));
+            QCOMPARE(labels(*settle(store->bookings()).value), QStringList({"b2", "b1"}));
             QVERIFY(settle(store->thread("c1")).value->has_value());
             QCOMPARE(*settle(store->cursor("conversations_since")).value,
                      std::optional<QString>("2024-05-01T00:00:00Z"));
             settleVoid(store->enqueue("c1", QDateTime::currentDateTime(),
                                       QString("queued-%1").arg(opening), "hi"));
-            QCOMPARE(settle(store->outbox()).value->size(), opening);
+            QCOMPARE(settle(store->outbox()).value->size(), queuedBefore + opening);
             settleVoid(store->close());
         }
         RawDatabase raw(m_path);
-        QCOMPARE(raw.value("PRAGMA user_version"), "2");
-        QCOMPARE(raw.value("SELECT count(*) FROM sqlite_master WHERE name = "
-                           "'idx_outbox_conversation'"),
-                 "1");
+        QCOMPARE(raw.value("PRAGMA user_version"), "3");
+        QCOMPARE(raw.value("SELECT count(*) FROM sqlite_master WHERE name IN "
+                           "('idx_outbox_conversation', 'idx_bookings_recent')"),
+                 "2");
+        // The booking list is read through the index, not sorted on every start.
+        const QString plan =
+            raw.column("EXPLAIN QUERY PLAN SELECT json FROM bookings ORDER BY updated_at DESC", 3)
+                .join(' ');
+        QVERIFY2(plan.contains("idx_bookings_recent") && !plan.contains("TEMP B-TREE"),
+                 qPrintable(plan));
     }
 
     void filesThatCannotBeOpened_data() {

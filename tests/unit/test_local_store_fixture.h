@@ -39,8 +39,9 @@ public:
         return error.isEmpty() ? QStringLiteral("failed") : error;
     }
 
-    // Each row's first column as text (null as an invalid QVariant is not needed here).
-    QStringList column(const QString &sql) {
+    // Each row's first (or `index`) column as text (null as an invalid QVariant is not needed
+    // here).
+    QStringList column(const QString &sql, int index = 0) {
         QStringList values;
         sqlite3_stmt *statement = nullptr;
         if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &statement, nullptr) !=
@@ -48,7 +49,7 @@ public:
             qFatal("bad query %s: %s", qPrintable(sql), sqlite3_errmsg(m_db));
         while (sqlite3_step(statement) == SQLITE_ROW)
             values << QString::fromUtf8(
-                reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+                reinterpret_cast<const char *>(sqlite3_column_text(statement, index)));
         sqlite3_finalize(statement);
         return values;
     }

@@ -102,18 +102,26 @@ Item {
         }
     }
 
+    // Only the button the booking offers is made: a list of thousands builds cards fast.
     Item {
         id: actions
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.rightMargin: panel.margin + panel.padding
         anchors.bottomMargin: panel.margin + panel.padding - 4
-        width: confirm.visible ? confirm.width : complete.visible ? complete.width : 0
-        height: confirm.visible ? confirm.height : complete.visible ? complete.height : 0
+        width: offered.item ? offered.item.width : 0
+        height: offered.item ? offered.item.height : 0
+        Loader {
+            id: offered
+            sourceComponent: card.record.canConfirm ? confirmButton
+                             : card.record.canComplete ? completeButton : null
+        }
+    }
+
+    Component {
+        id: confirmButton
         FilledButton {
-            id: confirm
             objectName: "confirm_" + card.record.id
-            visible: card.record.canConfirm
             theme: card.theme
             text: "Confirm"
             busy: card.busy
@@ -123,10 +131,11 @@ Item {
             Accessible.name: "Confirm booking " + card.record.orderNumber
             onClicked: if (!card.busy) card.confirmRequested()
         }
+    }
+    Component {
+        id: completeButton
         OutlinedButton {
-            id: complete
             objectName: "complete_" + card.record.id
-            visible: !card.record.canConfirm && card.record.canComplete
             theme: card.theme
             text: "Complete"
             enabled: !card.busy

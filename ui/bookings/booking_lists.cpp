@@ -70,21 +70,31 @@ QVariantMap payment(const PendingPayment &p, const QString &baseUrl) {
 
 } // namespace booking_view
 
+KeyedListModel::KeyedListModel(View view, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_view(std::move(view)) {}
+
 int KeyedListModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+const QVariantMap &KeyedListModel::recordOf(const Row &row) const {
+    if (!row.record)
+        row.record = m_view ? m_view(row.source) : row.source.toMap();
+    return *row.record;
 }
 
 QVariant KeyedListModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
-    const QVariantMap &row = m_rows.at(index.row());
+    const Row &row = m_rows.at(index.row());
     switch (role) {
     case RecordRole:
-        return row;
+        return recordOf(row);
     case BusyRole:
-        return m_busy.contains(row.value(QStringLiteral("id")).toString());
+        return m_busy.contains(row.id);
     case IdRole:
-        return row.value(QStringLiteral("id"));
+        return row.id;
     default:
         return {};
     }
@@ -94,25 +104,49 @@ QHash<int, QByteArray> KeyedListModel::roleNames() const {
     return {{RecordRole, "record"}, {BusyRole, "busy"}, {IdRole, "recordId"}};
 }
 
+QList<QVariantMap> KeyedListModel::records() const {
+    QList<QVariantMap> list;
+    list.reserve(m_rows.size());
+    for (const Row &row : m_rows)
+        list.append(recordOf(row));
+    return list;
+}
+
 int KeyedListModel::indexOf(const QString &id) const {
     if (id.isEmpty())
         return -1;
     for (int i = 0; i < m_rows.size(); ++i) {
-        if (m_rows.at(i).value(QStringLiteral("id")).toString() == id)
+        if (m_rows.at(i).id == id)
             return i;
     }
     return -1;
 }
 
 void KeyedListModel::setRecords(const QList<QVariantMap> &records) {
+    QList<Source> sources;
+    sources.reserve(records.size());
+    for (const QVariantMap &record : records)
+        sources.append({record.value(QStringLiteral("id")).toString(), record});
+    setSources(sources);
+}
+
+void KeyedListModel::setSources(const QList<Source> &sources) {
     const int before = count();
-    for (int i = 0; i < records.size(); ++i) {
-        const QVariantMap &next = records.at(i);
-        const QString id = next.value(QStringLiteral("id")).toString();
+    if (m_rows.isEmpty() && !sources.isEmpty()) {
+        // A first fill is one insertion, not one per row.
+        beginInsertRows({}, 0, int(sources.size()) - 1);
+        for (const Source &source : sources)
+            m_rows.append(Row{source.id, source.value, std::nullopt});
+        endInsertRows();
+        emit countChanged();
+        return;
+    }
+    for (int i = 0; i < sources.size(); ++i) {
+        const Source &next = sources.at(i);
         int at = -1;
-        if (!id.isEmpty()) {
+        if (!next.id.isEmpty()) {
             for (int j = i; j < m_rows.size(); ++j) {
-                if (m_rows.at(j).value(QStringLiteral("id")).toString() == id) {
+                if (m_rows.at(j).id == next.id) {
                     at = j;
                     break;
                 }
@@ -120,7 +154,7 @@ void KeyedListModel::setRecords(const QList<QVariantMap> &records) {
         }
         if (at < 0) {
             beginInsertRows({}, i, i);
-            m_rows.insert(i, next);
+            m_rows.insert(i, Row{next.id, next.value, std::nullopt});
             endInsertRows();
             continue;
         }
@@ -129,14 +163,16 @@ void KeyedListModel::setRecords(const QList<QVariantMap> &records) {
             m_rows.move(at, i);
             endMoveRows();
         }
-        if (m_rows.at(i) != next) {
-            m_rows[i] = next;
+        Row &row = m_rows[i];
+        if (row.source != next.value) {
+            row.source = next.value;
+            row.record.reset();
             emit dataChanged(index(i), index(i), {RecordRole});
         }
     }
-    if (m_rows.size() > records.size()) {
-        beginRemoveRows({}, int(records.size()), int(m_rows.size()) - 1);
-        m_rows.resize(records.size());
+    if (m_rows.size() > sources.size()) {
+        beginRemoveRows({}, int(sources.size()), int(m_rows.size()) - 1);
+        m_rows.resize(sources.size());
         endRemoveRows();
     }
     if (count() != before)

@@ -6,6 +6,9 @@
 #include <QSet>
 #include <QVariantMap>
 
+#include <functional>
+#include <optional>
+
 namespace palvio {
 
 // What a booking card and the compact booking row show, worked out once per booking: the
@@ -23,23 +26,36 @@ QVariantMap payment(const PendingPayment &payment, const QString &baseUrl);
 // A list of records keyed by id for the bookings screen: replacing the list keeps the rows
 // that stay (an update is a dataChanged, a reorder a move), so a reload never resets the view
 // and the focus stays on its card. Each row may be busy while an action on it runs.
+//
+// A row holds its source (a booking, say) and makes its "record" from it with the model's view
+// the first time the row is read, so that only the rows a view shows pay for their texts.
+// Sources are compared with ==, so the type must have one (QMetaType finds it).
 class KeyedListModel : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     enum Roles { RecordRole = Qt::UserRole + 1, BusyRole, IdRole };
+    // A row's record from its source. Without one the source is its own record (a map).
+    using View = std::function<QVariantMap(const QVariant &source)>;
+    struct Source {
+        // Empty for an entry kept in place by position.
+        QString id;
+        QVariant value;
+    };
 
-    using QAbstractListModel::QAbstractListModel;
+    explicit KeyedListModel(View view = {}, QObject *parent = nullptr);
 
     int count() const { return int(m_rows.size()); }
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // Each entry carries its "id"; entries without one are kept in place by position.
+    void setSources(const QList<Source> &sources);
+    // Maps that are their own records, each carrying its "id".
     void setRecords(const QList<QVariantMap> &records);
-    const QList<QVariantMap> &records() const { return m_rows; }
+    // Every row's record, made now where not made yet.
+    QList<QVariantMap> records() const;
     int indexOf(const QString &id) const;
     void setBusy(const QString &id, bool busy);
     bool busy(const QString &id) const { return m_busy.contains(id); }
@@ -48,7 +64,15 @@ signals:
     void countChanged();
 
 private:
-    QList<QVariantMap> m_rows;
+    struct Row {
+        QString id;
+        QVariant source;
+        mutable std::optional<QVariantMap> record;
+    };
+    const QVariantMap &recordOf(const Row &row) const;
+
+    View m_view;
+    QList<Row> m_rows;
     QSet<QString> m_busy;
 };
 

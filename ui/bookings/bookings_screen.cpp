@@ -53,7 +53,8 @@ QString failureText(const std::exception_ptr &failure) {
 } // namespace
 
 BookingsScreen::BookingsScreen(QObject *parent)
-    : QObject(parent) {
+    : QObject(parent)
+    , m_orders([](const QVariant &order) { return booking_view::order(order.value<Order>()); }) {
     m_noticeTimer.setSingleShot(true);
     connect(&m_noticeTimer, &QTimer::timeout, this, &BookingsScreen::nextNotice);
     connect(&m_orders, &KeyedListModel::countChanged, this, &BookingsScreen::changed);
@@ -117,11 +118,12 @@ QCoro::Task<> BookingsScreen::awaitStore() {
 }
 
 void BookingsScreen::showOrders(const QList<Order> &orders) {
-    QList<QVariantMap> records;
-    records.reserve(orders.size());
+    // A card's texts are made when the card is first shown.
+    QList<KeyedListModel::Source> sources;
+    sources.reserve(orders.size());
     for (const Order &order : orders)
-        records.append(booking_view::order(order));
-    m_orders.setRecords(records);
+        sources.append({order.id, QVariant::fromValue(order)});
+    m_orders.setSources(sources);
 }
 
 void BookingsScreen::showPayments(const QList<PendingPayment> &payments) {

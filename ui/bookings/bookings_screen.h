@@ -29,7 +29,8 @@ class BookingsScreen : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(BookingsScreenModel)
     Q_PROPERTY(palvio::Session *session READ session WRITE setSession NOTIFY sessionChanged)
-    // Rows: "record" (booking_view::order), "busy" while an action on it runs.
+    // Rows: "record" (booking_view::order, made when the row is first read), "busy" while an
+    // action on it runs.
     Q_PROPERTY(palvio::KeyedListModel *orders READ orders CONSTANT)
     // Rows: "record" (booking_view::payment), "busy" while a decision on it runs.
     Q_PROPERTY(palvio::KeyedListModel *payments READ payments CONSTANT)

@@ -1,8 +1,14 @@
 #include "ui/kit/soft_shadow.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGTexture>
 #include <cmath>
+#include <memory>
 
 namespace palvio {
 
@@ -35,14 +41,81 @@ void boxPass(QImage &image, int radius, bool horizontal) {
     }
 }
 
+// The pictures made so far, by look. A screen has a few looks (a card, a sheet, a button), so
+// the cache stays small; it is emptied should it ever grow past that.
+constexpr int kPicturesKept = 64;
+QMutex picturesLock;
+QHash<QString, QImage> &pictures() {
+    static QHash<QString, QImage> made;
+    return made;
+}
+
+// One texture per window and look, shared by the nodes that show it and released with the
+// last of them. Nodes are made and destroyed on the window's render thread.
+using SharedTexture = std::shared_ptr<QSGTexture>;
+QMutex texturesLock;
+QHash<std::pair<const QQuickWindow *, QString>, std::weak_ptr<QSGTexture>> &textures() {
+    static QHash<std::pair<const QQuickWindow *, QString>, std::weak_ptr<QSGTexture>> made;
+    return made;
+}
+
+SharedTexture textureFor(QQuickWindow *window, const QString &key, const QImage &picture) {
+    const QMutexLocker lock(&texturesLock);
+    auto &made = textures();
+    if (SharedTexture found = made.value({window, key}).lock())
+        return found;
+    // Entries whose nodes are all gone (of windows since closed, too) are dropped on the way.
+    for (auto it = made.begin(); it != made.end();)
+        it = it.value().expired() ? made.erase(it) : std::next(it);
+    SharedTexture texture(window->createTextureFromImage(picture));
+    made.insert({window, key}, texture);
+    return texture;
+}
+
+// The image node of a shadow, holding its share of the texture.
+class ShadowNode : public QSGNode {
+public:
+    explicit ShadowNode(QSGImageNode *image)
+        : m_image(image) {
+        appendChildNode(image);
+    }
+    void show(SharedTexture texture, const QString &key, const QRectF &rect) {
+        if (key != m_key) {
+            m_image->setTexture(texture.get());
+            m_texture = std::move(texture);
+            m_key = key;
+        }
+        m_image->setRect(rect);
+        m_image->setSourceRect(QRectF(QPointF(0, 0), m_texture->textureSize()));
+    }
+    ~ShadowNode() override {
+        // The image node goes first: it must not outlive the texture it shows.
+        removeChildNode(m_image);
+        delete m_image;
+    }
+
+private:
+    QSGImageNode *m_image;
+    SharedTexture m_texture;
+    QString m_key;
+};
+
 } // namespace
 
 SoftShadow::SoftShadow(QQuickItem *parent)
-    : QQuickPaintedItem(parent) {}
+    : QQuickItem(parent) {
+    setFlag(ItemHasContents);
+}
 
 void SoftShadow::repaint() {
     emit changed();
     update();
+}
+
+void SoftShadow::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) {
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        update();
 }
 
 void SoftShadow::setColor(const QColor &c) {
@@ -112,34 +185,88 @@ QImage SoftShadow::mask(QSize size, QRectF box, qreal radius, qreal blur) {
     return image;
 }
 
-void SoftShadow::paint(QPainter *painter) {
+QString SoftShadow::key(qreal devicePixelRatio) const {
     const QSize size(int(std::ceil(width())), int(std::ceil(height())));
-    if (size.isEmpty())
-        return;
     const QRectF box = QRectF(m_margin, m_margin, width() - 2 * m_margin, height() - 2 * m_margin)
                            .translated(m_dx, m_dy)
                            .adjusted(-m_spread, -m_spread, m_spread, m_spread);
-    const QString key = QStringLiteral("%1x%2 %3 %4 %5 %6")
-                            .arg(size.width())
-                            .arg(size.height())
-                            .arg(box.x())
-                            .arg(box.y())
-                            .arg(m_shapeRadius)
-                            .arg(m_blur) +
-                        m_color.name(QColor::HexArgb);
-    if (key != m_cacheKey) {
-        const QImage coverage = mask(size, box, m_shapeRadius + m_spread, m_blur);
-        QImage coloured(size, QImage::Format_ARGB32_Premultiplied);
-        coloured.fill(Qt::transparent);
+    return QStringLiteral("%1x%2 %3 %4 %5 %6 %7 %8 %9 ")
+               .arg(size.width())
+               .arg(size.height())
+               .arg(box.x())
+               .arg(box.y())
+               .arg(box.width())
+               .arg(box.height())
+               .arg(m_shapeRadius + m_spread)
+               .arg(m_blur)
+               .arg(devicePixelRatio) +
+           m_color.name(QColor::HexArgb) + (smooth() ? QLatin1Char('s') : QLatin1Char('-'));
+}
+
+QImage SoftShadow::picture(qreal devicePixelRatio) const {
+    const QSize size(int(std::ceil(width())), int(std::ceil(height())));
+    if (size.isEmpty())
+        return {};
+    const QString look = key(devicePixelRatio);
+    {
+        const QMutexLocker lock(&picturesLock);
+        if (const auto found = pictures().constFind(look); found != pictures().constEnd())
+            return *found;
+    }
+    const QRectF box = QRectF(m_margin, m_margin, width() - 2 * m_margin, height() - 2 * m_margin)
+                           .translated(m_dx, m_dy)
+                           .adjusted(-m_spread, -m_spread, m_spread, m_spread);
+    const QImage coverage = mask(size, box, m_shapeRadius + m_spread, m_blur);
+    QImage coloured(size, QImage::Format_ARGB32_Premultiplied);
+    coloured.fill(Qt::transparent);
+    {
         QPainter p(&coloured);
         p.fillRect(coloured.rect(), m_color);
         p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         p.drawImage(0, 0, coverage);
-        p.end();
-        m_cache = coloured;
-        m_cacheKey = key;
     }
-    painter->drawImage(0, 0, m_cache);
+    // At a pixel ratio other than 1 the picture is drawn scaled into one of the screen's
+    // pixels, as a painted item of this size would be.
+    QImage shown = coloured;
+    if (!qFuzzyCompare(devicePixelRatio, 1.0)) {
+        shown = QImage(QSize(int(std::ceil(width() * devicePixelRatio)),
+                             int(std::ceil(height() * devicePixelRatio))),
+                       QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::transparent);
+        QPainter p(&shown);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, smooth());
+        p.scale(devicePixelRatio, devicePixelRatio);
+        p.drawImage(0, 0, coloured);
+    }
+    const QMutexLocker lock(&picturesLock);
+    if (pictures().size() >= kPicturesKept)
+        pictures().clear();
+    pictures().insert(look, shown);
+    return shown;
+}
+
+QSGNode *SoftShadow::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
+    auto *node = static_cast<ShadowNode *>(old);
+    QQuickWindow *shownIn = window();
+    const qreal ratio = shownIn ? shownIn->effectiveDevicePixelRatio() : 1.0;
+    const QImage image = shownIn ? picture(ratio) : QImage();
+    if (image.isNull()) {
+        delete node;
+        return nullptr;
+    }
+    const QString look = key(ratio);
+    SharedTexture texture = textureFor(shownIn, look, image);
+    if (!texture) {
+        delete node;
+        return nullptr;
+    }
+    if (!node) {
+        QSGImageNode *imageNode = shownIn->createImageNode();
+        imageNode->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
+        node = new ShadowNode(imageNode);
+    }
+    node->show(std::move(texture), look, QRectF(0, 0, std::ceil(width()), std::ceil(height())));
+    return node;
 }
 
 } // namespace palvio

@@ -2,14 +2,17 @@
 
 #include <QColor>
 #include <QImage>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 
 namespace palvio {
 
 // A blurred shadow of a rounded box, painted on the CPU so that it looks the same with every
 // scene graph backend (the software renderer has no shader effects). The item covers the box
 // plus `margin` on every side, room for the blur to spread into.
-class SoftShadow : public QQuickPaintedItem {
+//
+// The picture depends only on the item's size and properties, and a list of cards has many
+// shadows alike: they share one picture, made once, and in each window one texture of it.
+class SoftShadow : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
@@ -38,7 +41,9 @@ public:
     qreal margin() const { return m_margin; }
     void setMargin(qreal m);
 
-    void paint(QPainter *painter) override;
+    // The shadow's picture for the current size and properties at the given pixel ratio, as the
+    // item shows it (made once per distinct look and shared).
+    QImage picture(qreal devicePixelRatio) const;
 
     // The shadow's coverage (0-255 per pixel) for a box in an image of the given size.
     static QImage mask(QSize size, QRectF box, qreal radius, qreal blur);
@@ -46,8 +51,13 @@ public:
 signals:
     void changed();
 
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+
 private:
     void repaint();
+    QString key(qreal devicePixelRatio) const;
 
     QColor m_color = QColor(0, 0, 0, 40);
     qreal m_shapeRadius = 10;
@@ -56,8 +66,6 @@ private:
     qreal m_dx = 0;
     qreal m_dy = 2;
     qreal m_margin = 16;
-    QImage m_cache;
-    QString m_cacheKey;
 };
 
 } // namespace palvio
