@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -23,9 +24,13 @@ inline QString screenOutputDir() {
 }
 
 // The first item named `name` in the visual tree under `root`: items a Repeater or a list makes
-// are only reachable that way.
+// are only reachable that way. A list's delegate on its way out (its QML context already gone,
+// deleted later) stays in the tree for a moment; it is not something a user can reach, so it is
+// passed over.
 inline QQuickItem *findItem(QQuickItem *root, const QString &name) {
     if (!root)
+        return nullptr;
+    if (const QQmlContext *context = qmlContext(root); context && !context->isValid())
         return nullptr;
     if (root->objectName() == name)
         return root;

@@ -139,7 +139,8 @@ private slots:
         QQuickItem *confirm = item("confirm_" + id);
         QVERIFY(confirm->isVisible());
         press(confirm);
-        QTRY_COMPARE(lastNotice(), QString("Booking confirmed"));
+        // A round trip to the service: on a loaded machine it can take a few seconds.
+        QTRY_COMPARE_WITH_TIMEOUT(lastNotice(), QString("Booking confirmed"), 15000);
         QTRY_COMPARE(int(orders().size()), before - 1);
         QCOMPARE(screen()->orders()->indexOf(id), -1);
         QCOMPARE(serviceOrder(id, "admin@palvio.test")["orderStatus"].toString(),

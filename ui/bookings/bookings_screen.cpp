@@ -137,6 +137,9 @@ void BookingsScreen::showPayments(const QList<PendingPayment> &payments) {
 
 QCoro::Task<> BookingsScreen::reload() {
     QPointer<BookingsScreen> self(this);
+    // Only the newest load may fill the lists: an older one (another filter) that answers late
+    // would show the wrong bookings.
+    const quint64 generation = ++m_loadGeneration;
     if (m_orders.count() == 0 && m_status.isEmpty()) {
         co_await awaitStore();
         if (!self)
@@ -160,7 +163,7 @@ QCoro::Task<> BookingsScreen::reload() {
     if (!self)
         co_return;
     const std::optional<QList<PendingPayment>> payments = co_await std::move(paymentsTask);
-    if (!self)
+    if (!self || generation != m_loadGeneration)
         co_return;
     if (orders && payments) {
         showOrders(*orders);

@@ -101,6 +101,7 @@ signals:
     void actionSettled(const QString &list, int row);
 
 private:
+    quint64 m_loadGeneration = 0;
     QCoro::Task<> awaitStore();
     void showOrders(const QList<Order> &orders);
     void showPayments(const QList<PendingPayment> &payments);
