@@ -183,6 +183,27 @@ private slots:
         QVERIFY(m_service.requests("/api/calls/call-2").isEmpty());
     }
 
+    // "End" while the answer is being prepared: the pipeline goes mid-negotiation, the answer
+    // in progress is dropped, and only the rejection reaches the service.
+    void declineWhileConnecting() {
+        ringWithCaller("call-6");
+        bool answered = false;
+        auto answeringBody = [&]() -> QCoro::Task<> {
+            co_await m_calls->answer();
+            answered = true;
+        };
+        auto answering = answeringBody();
+        QCOMPARE(m_calls->state(), State::connecting);
+        QCOMPARE(settleVoid(m_calls->decline()).kind, Ending::ok);
+        QCOMPARE(m_calls->state(), State::idle);
+        QTRY_VERIFY(answered);
+        QCOMPARE(m_calls->state(), State::idle);
+        const QJsonArray sent = m_service.requests("/api/calls/call-6");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(lastAction("call-6"), QString("reject"));
+        QCOMPARE(caller("call-6").value("ended").toBool(), true);
+    }
+
     // A caller that stops sending without hanging up: the app notices the silence and ends it.
     void vanishedCallerDrops() {
         ringWithCaller("call-3");
