@@ -17,6 +17,17 @@ RouteReply callAction(Service &service, const RouteRequest &request) {
     if (*action == "answer" && (!sdp || sdp->empty())) {
         return RouteReply::error(400, "An answer needs the call's SDP");
     }
+    // A call rung with a simulated caller: the caller takes the answer, or leaves.
+    if (const auto peer = service.callPeers.find(request.param("callId"))) {
+        if (*action == "answer") {
+            std::string error;
+            if (!peer->acceptAnswer(*sdp, error)) {
+                return RouteReply::error(400, "The caller could not use the answer: " + error);
+            }
+        } else {
+            peer->stop();
+        }
+    }
     const Caller &caller = *request.caller;
     service.calls.record(QJsonObject{{"callId", qstr(request.param("callId"))},
                                      {"action", qstr(*action)},

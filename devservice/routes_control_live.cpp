@@ -8,6 +8,8 @@
 #include "route_table.h"
 #include "service.h"
 
+#include "call_peer.h"
+
 #include <QByteArray>
 #include <QJsonDocument>
 
@@ -114,6 +116,21 @@ RouteReply ringCall(Service &service, const RouteRequest &request) {
         return *refusal;
     }
     const Target &to = std::get<Target>(where);
+    // "peer" (true or {"frequency", "loopback"}): a simulated caller makes the offer and
+    // sends a tone once answered.
+    std::unique_ptr<CallPeer> peer;
+    if (const auto peerValue = request.body.value("peer");
+        peerValue.isObject() || peerValue.toBool()) {
+        const QJsonObject settings = peerValue.toObject();
+        CallPeer::Options options;
+        options.frequency = settings.value("frequency").toDouble(options.frequency);
+        options.loopback = settings.value("loopback").toBool(options.loopback);
+        std::string error;
+        peer = CallPeer::start(options, error);
+        if (!peer) {
+            return RouteReply::error(500, "The simulated caller could not start: " + error);
+        }
+    }
     service.calls.ring(*callId, {*to.workspaceId, to.conversation->id});
     QJsonObject data{{"callId", qstr(*callId)},
                      {"conversationId", qstr(to.conversation->id)},
@@ -123,7 +140,15 @@ RouteReply ringCall(Service &service, const RouteRequest &request) {
             data.insert(QLatin1String(key), value);
         }
     }
-    return queued(service.events.publish(to.workspaceId, "call", data));
+    if (!peer) {
+        return queued(service.events.publish(to.workspaceId, "call", data));
+    }
+    // The offer comes back too, for a test that hands it to the app itself.
+    const QString offer = qstr(peer->offer());
+    data.insert("offer", offer);
+    service.callPeers.add(*callId, std::move(peer));
+    const int streams = service.events.publish(to.workspaceId, "call", data);
+    return RouteReply::json(QJsonObject{{"streams", streams}, {"offer", offer}});
 }
 
 // The caller hung up (or someone else took the call): a call event without "ringing", to
@@ -132,6 +157,9 @@ RouteReply endCall(Service &service, const RouteRequest &request) {
     const auto callId = textField(request.body, "callId");
     if (!callId || callId->empty()) {
         return RouteReply::error(400, "Give the \"callId\"");
+    }
+    if (const auto peer = service.callPeers.find(*callId)) {
+        peer->stop();
     }
     QJsonObject data{{"callId", qstr(*callId)}};
     std::optional<int64_t> workspaceId;
@@ -231,6 +259,25 @@ RouteReply postedCalls(Service &service, const RouteRequest &) {
     return RouteReply::json(QJsonObject{{"calls", service.calls.entries()}});
 }
 
+// What the simulated caller of a call has received so far.
+RouteReply callPeerStats(Service &service, const RouteRequest &request) {
+    const auto peer = service.callPeers.find(request.query("callId").value_or(""));
+    if (!peer) {
+        return RouteReply::error(404, "No simulated caller for that call");
+    }
+    return RouteReply::json(peer->stats());
+}
+
+// The simulated caller goes silent without hanging up: no RTP, no end event.
+RouteReply callPeerVanish(Service &service, const RouteRequest &request) {
+    const auto peer = service.callPeers.find(textField(request.body, "callId").value_or(""));
+    if (!peer) {
+        return RouteReply::error(404, "No simulated caller for that call");
+    }
+    peer->vanish();
+    return RouteReply::json(QJsonObject{{"ok", true}});
+}
+
 } // namespace
 
 RouteTable controlLiveRoutes() {
@@ -246,6 +293,8 @@ RouteTable controlLiveRoutes() {
         {"POST", "/control/streams/drop", Body::None, dropStreams},
         {"POST", "/control/streams/refuse", Body::JsonObject, refuseStreams},
         {"GET", "/control/calls", Body::None, postedCalls},
+        {"GET", "/control/call-peer", Body::None, callPeerStats},
+        {"POST", "/control/call-peer/vanish", Body::JsonObject, callPeerVanish},
     };
 }
 

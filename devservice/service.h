@@ -1,6 +1,7 @@
 #pragma once
 
 #include "auth.h"
+#include "call_peer.h"
 #include "database.h"
 #include "event_hub.h"
 #include "faults.h"
@@ -121,6 +122,8 @@ struct Service {
     EventHub events;
     WorkspaceChoices workspaceChoices;
     CallLog calls;
+    // The simulated callers of calls rung with a media peer.
+    CallPeers callPeers;
     // Smart replies are written by an AI model that needs a key; without one there are none.
     std::atomic<bool> aiKeyConfigured;
 };

@@ -4,6 +4,7 @@
 #include "core/api/api_client.h"
 #include "core/calls/call_media.h"
 
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcCalls, "palvio.calls")
@@ -88,15 +89,20 @@ QCoro::Task<> CallService::answer() {
     };
 
     QString failure;
+    QElapsedTimer answering;
+    answering.start();
     try {
         if (!m_media)
             throw std::runtime_error("no call media on this system");
         const QString sdp = co_await m_media->answer(*m_offer);
         if (!stillOurs())
             co_return;
+        const qint64 prepared = answering.elapsed();
         co_await CallsApi::answerCall(&m_api, *m_callId, sdp);
         if (!stillOurs())
             co_return;
+        qCDebug(lcCalls) << "[Calls] answer ready after" << prepared << "ms, accepted after"
+                         << answering.elapsed() << "ms";
         m_state = State::active;
         m_startedAt = QDateTime::currentDateTime();
         if (m_media)

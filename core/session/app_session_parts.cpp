@@ -1,6 +1,8 @@
 #include "core/session/app_session_parts.h"
 
+#include "core/api/api_client.h"
 #include "core/calls/call_service.h"
+#include "core/calls/webrtc_call_media.h"
 #include "core/chat/chat_store.h"
 #include "core/media/attachments.h"
 #include "core/notify/notifier.h"
@@ -8,6 +10,9 @@
 #include "core/store/local_store.h"
 
 #include <QDateTime>
+#include <QHostAddress>
+#include <QTimer>
+#include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace palvio {
@@ -23,9 +28,32 @@ QCoro::Task<std::shared_ptr<LocalStore>> AppSessionParts::openStore(QString staf
     co_return store;
 }
 
+namespace {
+
+// A service on this machine (the stand-in service) relays callers on this machine too, which
+// only reach the app over loopback.
+bool onThisMachine(const QString &serviceUrl) {
+    const QString host = QUrl(serviceUrl).host();
+    return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
+}
+
+// How long after the session starts the call media warms up: start-up has the processor first.
+constexpr auto kWarmUpDelay = std::chrono::seconds(3);
+
+} // namespace
+
 std::unique_ptr<SessionCalls> AppSessionParts::createCalls(ApiClient &api) {
-    // No call media on this build yet: answering fails cleanly and the call is reset.
-    return std::make_unique<CallService>(api, nullptr);
+    WebRtcCallMediaOptions options = WebRtcCallMediaOptions::fromEnvironment();
+    options.loopback = onThisMachine(api.baseUrl());
+    auto *media = new WebRtcCallMedia(std::move(options));
+    auto calls = std::make_unique<CallService>(api, media);
+    media->setParent(calls.get());
+    // The first negotiation of the process makes the DTLS certificate; paying for it now keeps
+    // it off the first answer. It runs on a pool thread and has nothing to report.
+    QTimer::singleShot(kWarmUpDelay, calls.get(), [context = calls.get()] {
+        QCoro::connect(WebRtcCallMedia::warmUp(), context, [] {});
+    });
+    return calls;
 }
 
 std::unique_ptr<SessionChat> AppSessionParts::createChat(ApiClient &api, SessionCalls *calls) {
