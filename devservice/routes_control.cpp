@@ -117,6 +117,7 @@ RouteReply reset(Service &service, const RouteRequest &) {
     service.otps.clear();
     service.appVersion.set(AppVersion{});
     service.calls.clear();
+    service.callHistory.clear();
     service.workspaceChoices.clear();
     service.aiKeyConfigured = !service.options.noAiKey;
     return ok();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "auth.h"
+#include "call_history.h"
 #include "database.h"
 #include "event_hub.h"
 #include "faults.h"
@@ -121,6 +122,7 @@ struct Service {
     EventHub events;
     WorkspaceChoices workspaceChoices;
     CallLog calls;
+    CallHistory callHistory;
     // Smart replies are written by an AI model that needs a key; without one there are none.
     std::atomic<bool> aiKeyConfigured;
 };
