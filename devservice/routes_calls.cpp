@@ -1,5 +1,6 @@
 // What staff do with a WhatsApp call: answer it (with the app's SDP answer), reject it or end
-// it. The service only records each action, so tests can read back what the app posted.
+// it. The service only records each action, so tests can read back what the app posted. Also
+// the call log with the calling status, and the control that switches calling off.
 #include "json_util.h"
 #include "route_table.h"
 #include "service.h"
@@ -35,6 +36,35 @@ RouteReply callAction(Service &service, const RouteRequest &request) {
                                      {"staffId", qstr(caller.staff.id)},
                                      {"workspace", qstr(caller.workspace.slug)},
                                      {"at", qstr(isoUtc(nowMs()))}});
+    service.callHistory.acted(request.param("callId"), *action, nowMs());
+    return RouteReply::json(QJsonObject{{"ok", true}});
+}
+
+RouteReply callList(Service &service, const RouteRequest &request) {
+    QJsonObject reply{
+        {"calls", service.callHistory.entries(request.caller->workspace.id, nowMs())}};
+    const CallHistory::Calling calling = service.callHistory.calling();
+    if (!calling.omitted) {
+        QJsonObject status{
+            {"enabled", calling.enabled}, {"known", true}, {"fallbackNumber", QJsonValue::Null}};
+        if (calling.reason)
+            status.insert("reason", qstr(*calling.reason));
+        reply.insert("calling", status);
+    }
+    return RouteReply::json(reply);
+}
+
+// {"enabled": bool, "reason": text (optional), "omit": bool (optional: no "calling" at all)}.
+RouteReply setCalling(Service &service, const RouteRequest &request) {
+    const QJsonValue enabled = request.body.value("enabled");
+    if (!enabled.isBool()) {
+        return RouteReply::error(400, "Give \"enabled\" as true or false");
+    }
+    CallHistory::Calling calling;
+    calling.enabled = enabled.toBool();
+    calling.reason = textField(request.body, "reason");
+    calling.omitted = request.body.value("omit").toBool(false);
+    service.callHistory.setCalling(std::move(calling));
     return RouteReply::json(QJsonObject{{"ok", true}});
 }
 
@@ -43,6 +73,8 @@ RouteReply callAction(Service &service, const RouteRequest &request) {
 RouteTable callRoutes() {
     return {
         {"POST", "/api/calls/:callId", Body::JsonObject, callAction},
+        {"GET", "/api/calls", Body::None, callList},
+        {"POST", "/control/calling", Body::JsonObject, setCalling},
     };
 }
 

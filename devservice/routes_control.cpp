@@ -118,6 +118,7 @@ RouteReply reset(Service &service, const RouteRequest &) {
     service.appVersion.set(AppVersion{});
     service.calls.clear();
     service.callPeers.clear();
+    service.callHistory.clear();
     service.workspaceChoices.clear();
     service.aiKeyConfigured = !service.options.noAiKey;
     return ok();

@@ -132,6 +132,9 @@ RouteReply ringCall(Service &service, const RouteRequest &request) {
         }
     }
     service.calls.ring(*callId, {*to.workspaceId, to.conversation->id});
+    service.callHistory.rang(*callId, *to.workspaceId, to.conversation->id,
+                             textField(request.body, "customerName"),
+                             textField(request.body, "from"), nowMs());
     QJsonObject data{{"callId", qstr(*callId)},
                      {"conversationId", qstr(to.conversation->id)},
                      {"ringing", true}};
@@ -163,6 +166,7 @@ RouteReply endCall(Service &service, const RouteRequest &request) {
     }
     QJsonObject data{{"callId", qstr(*callId)}};
     std::optional<int64_t> workspaceId;
+    service.callHistory.ended(*callId, nowMs());
     if (const auto rung = service.calls.end(*callId)) {
         workspaceId = rung->workspaceId;
         data.insert("conversationId", qstr(rung->conversationId));

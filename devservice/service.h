@@ -2,6 +2,7 @@
 
 #include "auth.h"
 #include "call_peer.h"
+#include "call_history.h"
 #include "database.h"
 #include "event_hub.h"
 #include "faults.h"
@@ -124,6 +125,7 @@ struct Service {
     CallLog calls;
     // The simulated callers of calls rung with a media peer.
     CallPeers callPeers;
+    CallHistory callHistory;
     // Smart replies are written by an AI model that needs a key; without one there are none.
     std::atomic<bool> aiKeyConfigured;
 };

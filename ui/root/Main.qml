@@ -72,6 +72,15 @@ ApplicationWindow {
             onSignedIn: window.appState.onSignedIn()
         }
     }
+    // The call screen over the signed-in app, for the session's calls.
+    Component {
+        id: callScreen
+        CallOverlay {
+            objectName: "callOverlay"
+            theme: kit
+            session: window.appState.session
+        }
+    }
     Component {
         id: shell
         Shell {
@@ -83,6 +92,7 @@ ApplicationWindow {
             notifier: window.notifier
             windowLayout: window.windowLayout
             signOut: function() { window.appState.requestSignOut() }
+            callOverlay: callScreen
         }
     }
 }

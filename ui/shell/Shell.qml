@@ -20,6 +20,8 @@ FocusScope {
     // The incoming or active call, drawn over the whole shell.
     property Component callOverlay: null
     readonly property ShellState frame: frameModel
+    // The call screen covers the shell: nothing under it is shown, reachable or read out.
+    readonly property bool callShowing: callOverlaySlot.item ? callOverlaySlot.item.visible : false
 
     ShellState {
         id: frameModel
@@ -50,6 +52,7 @@ FocusScope {
             Shortcut {
                 sequences: entry.sequences
                 context: Qt.WindowShortcut
+                enabled: !shell.callShowing
                 onActivated: shell.runShortcut(entry.action, entry.section)
             }
         }
@@ -99,6 +102,7 @@ FocusScope {
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
+        visible: !shell.callShowing
 
         ConnectionBanner {
             objectName: "connectionBanner"
@@ -274,12 +278,7 @@ FocusScope {
                     anchors.fill: parent
                     active: frameModel.section === 3
                     visible: active
-                    sourceComponent: SectionPlaceholder {
-                        theme: shell.theme
-                        title: "Calls"
-                        iconName: "call"
-                        detail: "Recent WhatsApp calls will be listed here."
-                    }
+                    sourceComponent: shell.callsComponent
                 }
                 Loader {
                     objectName: "profileSection"
@@ -354,6 +353,7 @@ FocusScope {
     }
 
     Loader {
+        id: callOverlaySlot
         objectName: "callOverlaySlot"
         anchors.fill: parent
         z: 100
@@ -376,6 +376,13 @@ FocusScope {
             theme: shell.theme
             session: shell.session
             showOrderDetails: shell.showOrderDetails
+        }
+    }
+    property Component callsComponent: Component {
+        CallsScreen {
+            objectName: "callsScreen"
+            theme: shell.theme
+            session: shell.session
         }
     }
     property Component contactsComponent: Component {
