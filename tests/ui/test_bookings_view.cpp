@@ -214,6 +214,11 @@ private slots:
         QMetaObject::invokeMethod(sheet(), "close");
         QTRY_VERIFY(m_service->requests("/api/orders").size() > asked.size());
 
+        // F5 loads the screen again.
+        const qsizetype loads = m_service->requests("/api/orders").size();
+        QTest::keyClick(m_host->window(), Qt::Key_F5);
+        QTRY_VERIFY(m_service->requests("/api/orders").size() > loads);
+
         // Opened again, the sheet starts at its top, not where it was left.
         QTRY_VERIFY(!sheet()->property("visible").toBool());
         press(item("orderCard_" + id));

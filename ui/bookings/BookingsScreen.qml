@@ -72,7 +72,9 @@ Item {
     }
 
     Shortcut {
-        sequences: [StandardKey.Refresh, "F5"]
+        // F5 alone: the platform's Refresh key is F5 too, and one key twice makes the shortcut
+        // ambiguous, so it would never fire.
+        sequence: "F5"
         context: Qt.WindowShortcut
         onActivated: bookings.load()
     }
