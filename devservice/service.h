@@ -1,8 +1,8 @@
 #pragma once
 
 #include "auth.h"
-#include "call_peer.h"
 #include "call_history.h"
+#include "call_peer.h"
 #include "database.h"
 #include "event_hub.h"
 #include "faults.h"
