@@ -133,28 +133,12 @@ Item {
     }
 
     // The screen's plain notice.
-    Rectangle {
+    PlainNotice {
         objectName: "callsNotice"
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
+        theme: screen.theme
+        message: calls.notice
+        // Shown for as long as the screen's model holds the notice.
+        shown: message.length > 0
         anchors.bottomMargin: 24 + screen.theme.notices.bottomInset
-        width: Math.min(noticeText.implicitWidth + 28, parent.width - 32)
-        height: noticeText.implicitHeight + 18
-        radius: 10
-        color: screen.theme.noticeBackground
-        visible: calls.notice.length > 0
-        z: 50
-        Accessible.role: Accessible.AlertMessage
-        Accessible.name: calls.notice
-        Text {
-            id: noticeText
-            anchors.centerIn: parent
-            width: Math.min(implicitWidth, screen.width - 60)
-            text: calls.notice
-            color: "white"
-            font.pointSize: screen.theme.points(14)
-            font.weight: Font.Medium
-            wrapMode: Text.Wrap
-        }
     }
 }

@@ -1,7 +1,8 @@
 import QtQuick
 import Palvio
 
-// A short plain notice of its own, apart from the window's notice: shown for one second.
+// A short plain notice of its own, apart from the window's notice: shown for one second by
+// show(), or for as long as a screen binds `shown`.
 Rectangle {
     id: notice
     required property PalvioTheme theme
