@@ -370,12 +370,7 @@ int syncFigures(Bench &b) {
             return 1;
         }
 
-        Heartbeat still;
-        QEventLoop wait;
-        QTimer::singleShot(int(total.values.last()), &wait, &QEventLoop::quit);
-        still.start();
-        wait.exec();
-        idle.values << still.stop();
+        idle.values << bench::idleStall(int(total.values.last()));
     }
     std::printf("An incremental sync with %d bookings changed on the service, the screen shown "
                 "(%d samples; stall = longest gap of a 1 ms heartbeat on the UI thread, less "

@@ -250,12 +250,7 @@ int pictureFigures(const QByteArray &reply) {
         untilFrame(scene.window.get(), QElapsedTimer());
 
         // The floor: the same heartbeat on the same window with nothing running.
-        Heartbeat still;
-        QEventLoop wait;
-        QTimer::singleShot(int(total.values.last()), &wait, &QEventLoop::quit);
-        still.start();
-        wait.exec();
-        idle.values << still.stop();
+        idle.values << bench::idleStall(int(total.values.last()));
     }
 
     std::printf("A 12-megapixel photo attached in the composer (4000x3000 JPEG, %.1f MiB; sent as "

@@ -4,6 +4,7 @@
 // their own for runs that need a real window.
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QObject>
 #include <QProcess>
 #include <QString>
@@ -49,6 +50,16 @@ private:
     qint64 m_last = 0;
     qint64 m_longest = 0;
 };
+
+// The floor to read a stall against: the same heartbeat over `ms` with nothing else running.
+inline double idleStall(int ms) {
+    Heartbeat still;
+    QEventLoop wait;
+    QTimer::singleShot(ms, &wait, &QEventLoop::quit);
+    still.start();
+    wait.exec();
+    return still.stop();
+}
 
 // An X server of its own (1280x1024, no TCP); none when Xvfb is missing. `-displayfd` lets the
 // server pick a free display, so parallel runs do not collide.
