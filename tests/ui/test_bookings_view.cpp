@@ -94,6 +94,13 @@ class BookingsViewTest : public QObject, ScreenSession {
         return face ? face->text(QAccessible::Name) : QString();
     }
     // Presses a control as a keyboard user does: focus, then Space.
+    // How many items under `root` are named `name`.
+    static int named(QQuickItem *root, const QString &name) {
+        int found = root->objectName() == name ? 1 : 0;
+        for (QQuickItem *child : root->childItems())
+            found += named(child, name);
+        return found;
+    }
     void press(QQuickItem *control) {
         control->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(m_host->window(), Qt::Key_Space);
@@ -136,6 +143,9 @@ private slots:
         const int before = int(orders().size());
 
         // Confirm: the service moves the booking on and the filtered list drops it.
+        // The filtered list reuses, moves and drops the cards of the whole list; the button is
+        // pressed once the card that was dropped for it has gone.
+        QTRY_COMPARE(named(m_host->window()->contentItem(), "confirm_" + id), 1);
         QQuickItem *confirm = item("confirm_" + id);
         QVERIFY(confirm->isVisible());
         press(confirm);
