@@ -20,7 +20,7 @@ CallService::CallService(ApiClient &api, CallMedia *media, Timings timings, QObj
     m_ringTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_ringTimer, &QTimer::timeout, this, [this] {
         if (m_state == State::ringing)
-            reset(QStringLiteral("The caller gave up"));
+            reset(callerGaveUp);
     });
     if (m_media) {
         connect(m_media, &CallMedia::dropped, this, [this] {

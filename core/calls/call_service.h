@@ -37,6 +37,9 @@ public:
 
     using Timings = CallTimings;
 
+    // Why a ringing call went away unanswered after the ring limit.
+    static inline const QString callerGaveUp = QStringLiteral("The caller gave up");
+
     // `media` may be null: answering then fails and the call is reset.
     CallService(ApiClient &api, CallMedia *media, Timings timings = {}, QObject *parent = nullptr);
     ~CallService() override;

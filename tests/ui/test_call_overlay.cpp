@@ -11,6 +11,8 @@
 #include "screen_session.h"
 #include "ui/calls/call_overlay_model.h"
 #include "ui/calls/calls_screen.h"
+#include "ui/kit/notices.h"
+#include "ui/kit/palvio_theme.h"
 #include "ui/shell/shell_state.h"
 
 #include <QAccessible>
@@ -58,6 +60,7 @@ class HeldMedia final : public CallMedia {
 public:
     bool holdAnswer = false;
     bool holdTeardown = false;
+    bool failAnswer = false;
     int answers = 0;
     int teardowns = 0;
     bool muted = false;
@@ -67,6 +70,8 @@ public:
         ++answers;
         if (holdAnswer)
             co_await qCoro(this, &HeldMedia::released);
+        if (failAnswer)
+            throw std::runtime_error("no microphone");
         co_return QStringLiteral("v=0 answer-to ") + offer;
     }
     QCoro::Task<> teardown() override {
@@ -156,7 +161,11 @@ class CallOverlayTest : public QObject, ScreenSession {
     }
 
 private slots:
-    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        // The call screen is out of the window's tree while no call shows: not found is hidden.
+        m_nothing.setVisible(false);
+    }
     void init() {
         startService();
         signInAs("agent@palvio.test", "o");
@@ -316,6 +325,56 @@ private slots:
         QTRY_VERIFY(!calls->loading() && calls->records().size() == 5);
         QCOMPARE(calls->records().first().customerName, QString("Mary Ann Smith"));
         QCOMPARE(calls->records().first().summary, QString("Answered · 1 min"));
+    }
+    // A sheet open when a call rings stays open under it with nothing of it shown or reachable:
+    // the call has the keys, Escape declines the call and not the sheet, and afterwards the
+    // sheet is back with the focus where it was.
+    void ringingOverAnOpenSheet() {
+        QVERIFY(open());
+        QTest::keyClick(m_host->window(), Qt::Key_Slash, Qt::ControlModifier);
+        QTRY_VERIFY(shown("shortcutsList"));
+        QQuickItem *close = item("shortcutsClose");
+        close->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(close->hasActiveFocus());
+
+        QVERIFY(ring("call-over-sheet"));
+        QVERIFY(!shown("shortcutsList") && !shown("sheetBackground"));
+        QTRY_COMPARE(focus(), item("answerCall"));
+        QTest::keyClick(m_host->window(), Qt::Key_Tab);
+        QCOMPARE(focus(), item("declineCall"));
+        QVERIFY(m_host->save(m_host->grab(), "call-over-sheet.png"));
+        QTest::keyClick(m_host->window(), Qt::Key_Escape);
+        QTRY_VERIFY(!overlay()->isVisible());
+        QCOMPARE(actions("call-over-sheet"), QStringList({"reject"}));
+        QTRY_VERIFY(shown("shortcutsList") && shown("sheetBackground"));
+        QTRY_COMPARE(focus(), close);
+        // Escape belongs to the sheet again.
+        QTest::keyClick(m_host->window(), Qt::Key_Escape);
+        QTRY_VERIFY(!shown("shortcutsList"));
+    }
+
+    // A call that could not be connected says why once the call screen has gone; one the
+    // staff ended themselves says nothing.
+    void failedAnswerSaysWhy() {
+        QVERIFY(open());
+        PalvioTheme *kit = m_host->window()->findChild<PalvioTheme *>();
+        QVERIFY(kit);
+        m_callMedia->failAnswer = true;
+        QVERIFY(ring("call-fails"));
+        QTest::keyClick(m_host->window(), Qt::Key_Return);
+        QTRY_VERIFY(!overlay()->isVisible());
+        QCOMPARE(actions("call-fails"), QStringList());
+        QTRY_VERIFY(kit->notices()->showing());
+        QCOMPARE(kit->notices()->message(), QString("That call could not be connected"));
+        QCOMPARE(kit->notices()->toneName(), QString("danger"));
+
+        m_callMedia->failAnswer = false;
+        kit->notices()->dismiss();
+        QVERIFY(ring("call-declined"));
+        QTest::keyClick(m_host->window(), Qt::Key_Escape);
+        QTRY_VERIFY(!overlay()->isVisible());
+        QTest::qWait(100);
+        QVERIFY(!kit->notices()->showing());
     }
 };
 

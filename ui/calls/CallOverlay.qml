@@ -16,6 +16,8 @@ FocusScope {
     readonly property bool shown: call.shown
     readonly property bool ringing: call.state === "ringing"
     readonly property bool active: call.state === "active"
+    // The layer holding the call screen is up. Set once the focus it will give back is noted.
+    property bool covering: false
 
     visible: shown
     Accessible.role: Accessible.Dialog
@@ -24,20 +26,28 @@ FocusScope {
     CallOverlayModel {
         id: call
         session: overlay.session
+        // A call that ended early says why once the screen is gone.
+        onEndedEarly: (reason, tone) => overlay.theme.notify(reason, tone)
     }
 
     // Where the focus was before the call screen took it.
     property Item returnFocus: null
+    // The window the call screen covers. Out of it while no call shows (its layer is closed),
+    // the screen learns where the focus is from here.
+    property Window hostWindow: null
 
     onShownChanged: {
         if (shown) {
-            const current = overlay.Window.activeFocusItem
+            const window = overlay.hostWindow || overlay.Window.window
+            const current = window ? window.activeFocusItem : null
             returnFocus = current && !overlay.holds(current) ? current : null
+            covering = true
             overlay.forceActiveFocus()
             Qt.callLater(overlay.focusFirst)
         } else {
             const back = returnFocus
             returnFocus = null
+            covering = false
             // The app under the overlay shows again first; then the focus goes back.
             Qt.callLater(function() { if (back && back.visible) back.forceActiveFocus() })
         }

@@ -1,6 +1,7 @@
 #include "ui/calls/call_overlay_model.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace palvio {
 
@@ -16,6 +17,7 @@ void CallOverlayModel::setSession(Session *session) {
     m_session = session;
     disconnect(m_watch);
     m_calls = session ? session->calls() : nullptr;
+    m_wasShown = false;
     if (m_calls)
         m_watch = connect(m_calls, &CallService::changed, this, &CallOverlayModel::follow);
     emit sessionChanged();
@@ -30,6 +32,12 @@ void CallOverlayModel::follow() {
         m_clock.stop();
     emit changed();
     emit statusLineChanged();
+    const bool wasShown = std::exchange(m_wasShown, shown());
+    if (wasShown && !m_wasShown && m_calls && !m_calls->lastReason().isEmpty()) {
+        const QString reason = m_calls->lastReason();
+        emit endedEarly(reason, reason == CallService::callerGaveUp ? QStringLiteral("neutral")
+                                                                    : QStringLiteral("danger"));
+    }
 }
 
 bool CallOverlayModel::shown() const {

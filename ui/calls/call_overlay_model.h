@@ -59,6 +59,9 @@ signals:
     void sessionChanged();
     void changed();
     void statusLineChanged();
+    // The call screen went away after a call that ended early: the caller gave up ringing
+    // ("neutral"), or the call failed or dropped ("danger"). One sentence, fit for a notice.
+    void endedEarly(const QString &reason, const QString &tone);
 
 private:
     void follow();
@@ -67,6 +70,7 @@ private:
     QPointer<CallService> m_calls;
     QMetaObject::Connection m_watch;
     QTimer m_clock;
+    bool m_wasShown = false;
 };
 
 } // namespace palvio

@@ -63,6 +63,11 @@ Menu {
     padding: 6
     margins: 8
     overlap: 0
+    // A call covering the window ends the menu: it holds nothing that would be lost.
+    Connections {
+        target: menu.theme
+        function onCoveredChanged() { if (menu.theme.covered) menu.close() }
+    }
     onClosed: {
         if (!returnFocus)
             return

@@ -17,7 +17,7 @@ ToolTip {
     property Item control: parent
     // Pressed since the pointer came: quiet until it leaves.
     property bool quiet: false
-    readonly property bool wanted: text.length > 0
+    readonly property bool wanted: text.length > 0 && !theme.covered
                                    && ((hovered && !quiet && theme.hoverable) || keys.shown)
 
     KeyFocus {

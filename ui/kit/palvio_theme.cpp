@@ -76,6 +76,13 @@ void PalvioTheme::setDark(bool dark) {
     m_blend.start();
 }
 
+void PalvioTheme::setCovered(bool covered) {
+    if (covered == m_covered)
+        return;
+    m_covered = covered;
+    emit coveredChanged();
+}
+
 void PalvioTheme::setStillness(bool still) {
     if (still == m_stillness)
         return;

@@ -61,6 +61,9 @@ class PalvioTheme : public QObject, public QQmlParserStatus {
     Q_PROPERTY(palvio::Notices *notices READ notices CONSTANT)
     // False where the only pointer is a touch screen: no hover tints, no hover tooltips.
     Q_PROPERTY(bool hoverable READ hoverable CONSTANT)
+    // A full-window screen (a call) is drawn over everything: sheets and dialogs keep what was
+    // typed in them but hide their content, and menus and tooltips close, until it goes.
+    Q_PROPERTY(bool covered READ covered WRITE setCovered NOTIFY coveredChanged)
 
     Q_PROPERTY(QColor brand READ brand CONSTANT)
     Q_PROPERTY(QColor primary READ primary NOTIFY changed)
@@ -129,6 +132,8 @@ public:
     void setStillness(bool still);
     Notices *notices() const { return m_notices; }
     bool hoverable() const { return m_hoverable; }
+    bool covered() const { return m_covered; }
+    void setCovered(bool covered);
 
     QColor brand() const { return QColor(0xFF2563EB); }
     QColor primary() const;
@@ -187,6 +192,7 @@ public:
 signals:
     void darkChanged();
     void stillnessChanged();
+    void coveredChanged();
     void changed();
 
 private:
@@ -198,6 +204,7 @@ private:
     bool m_stillness = false;
     bool m_complete = false;
     bool m_hoverable = true;
+    bool m_covered = false;
     qreal m_darkness = 0;
 };
 

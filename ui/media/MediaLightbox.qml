@@ -26,7 +26,7 @@ Popup {
     focus: true
     padding: 0
     closePolicy: Popup.CloseOnEscape
-    background: Rectangle { color: "black" }
+    background: Rectangle { color: "black"; visible: !box.theme.covered }
     T.Overlay.modal: Rectangle { color: "black" }
 
     PanZoom {
@@ -36,6 +36,7 @@ Popup {
     }
 
     contentItem: Item {
+        visible: !box.theme.covered
         Accessible.role: Accessible.Dialog
         Accessible.name: "Picture"
         Item {

@@ -56,6 +56,7 @@ Popup {
 
     background: Rectangle {
         objectName: "sheetBackground"
+        visible: !sheet.theme.covered
         color: sheet.theme.surface
         radius: 20
         KitShadow {
@@ -75,6 +76,8 @@ Popup {
     }
 
     contentItem: Item {
+        // Under a call the sheet keeps its content but shows and reads out none of it.
+        visible: !sheet.theme.covered
         Item {
             id: handleArea
             objectName: "sheetHandle"

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import QtQuick.Window
 import Palvio
 
@@ -21,7 +22,14 @@ FocusScope {
     property Component callOverlay: null
     readonly property ShellState frame: frameModel
     // The call screen covers the shell: nothing under it is shown, reachable or read out.
-    readonly property bool callShowing: callOverlaySlot.item ? callOverlaySlot.item.visible : false
+    readonly property bool callShowing: callOverlaySlot.item ? callOverlaySlot.item.covering : false
+
+    // Sheets, dialogs and menus open under a call hide until it is over.
+    Binding {
+        target: shell.theme
+        property: "covered"
+        value: shell.callShowing
+    }
 
     ShellState {
         id: frameModel
@@ -352,13 +360,36 @@ FocusScope {
         table: shortcutTable
     }
 
-    Loader {
-        id: callOverlaySlot
-        objectName: "callOverlaySlot"
-        anchors.fill: parent
-        z: 100
-        active: shell.callOverlay !== null
-        sourceComponent: shell.callOverlay
+    // The call screen is a layer of its own above every sheet, dialog and menu, which stay open
+    // under it with what was typed in them. Modal: nothing under it takes a click or a key.
+    Popup {
+        id: callLayer
+        objectName: "callLayer"
+        parent: T.Overlay.overlay
+        x: 0
+        y: 0
+        z: 1000
+        width: parent ? parent.width : 0
+        height: parent ? parent.height : 0
+        padding: 0
+        modal: true
+        dim: false
+        focus: true
+        closePolicy: Popup.NoAutoClose
+        background: null
+        visible: shell.callShowing
+        contentItem: Loader {
+            id: callOverlaySlot
+            objectName: "callOverlaySlot"
+            active: shell.callOverlay !== null
+            sourceComponent: shell.callOverlay
+            Binding {
+                target: callOverlaySlot.item
+                when: callOverlaySlot.item !== null
+                property: "hostWindow"
+                value: shell.Window.window
+            }
+        }
     }
 
     // The screens of the Chats, Bookings and Contacts sections.
