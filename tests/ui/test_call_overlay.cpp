@@ -160,6 +160,15 @@ class CallOverlayTest : public QObject, ScreenSession {
         return copy;
     }
 
+    static void themes() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    static QString shot(const QString &name, bool dark) {
+        return name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
@@ -201,8 +210,10 @@ private slots:
 
     // A ringing call covers the section: the call screen holds the focus, Tab goes round its two
     // buttons only, nothing under it is shown; Escape declines and the focus comes back.
+    void ringingCoversAndEscapeDeclines_data() { themes(); }
     void ringingCoversAndEscapeDeclines() {
-        QVERIFY(open());
+        QFETCH(bool, dark);
+        QVERIFY(open(dark));
         QVERIFY(!overlay()->isVisible());
         QQuickItem *before = focusSection();
         QVERIFY(before && before->hasActiveFocus());
@@ -231,7 +242,7 @@ private slots:
         const int section = frame()->section();
         QTest::mouseClick(m_host->window(), Qt::LeftButton, {}, QPoint(40, 200));
         QCOMPARE(frame()->section(), section);
-        QVERIFY(m_host->save(m_host->grab(), "call-ringing.png"));
+        QVERIFY(m_host->save(m_host->grab(), shot("call-ringing", dark)));
 
         QTest::keyClick(m_host->window(), Qt::Key_Escape);
         QTRY_VERIFY(!overlay()->isVisible());
@@ -243,8 +254,10 @@ private slots:
 
     // Enter answers; while the answer is prepared the screen says "Connecting" without the
     // switches, and End declines. The answer that finishes afterwards is never sent.
+    void endWhileConnectingDeclines_data() { themes(); }
     void endWhileConnectingDeclines() {
-        QVERIFY(open());
+        QFETCH(bool, dark);
+        QVERIFY(open(dark));
         m_callMedia->holdAnswer = true;
         QVERIFY(ring("call-connecting"));
         QTRY_COMPARE(focus(), item("answerCall"));
@@ -254,7 +267,7 @@ private slots:
         QVERIFY(shown("endCall") && !shown("answerCall") && !shown("declineCall"));
         QVERIFY(!shown("muteToggle") && !shown("speakerToggle"));
         QTRY_COMPARE(focus(), item("endCall"));
-        QVERIFY(m_host->save(m_host->grab(), "call-connecting.png"));
+        QVERIFY(m_host->save(m_host->grab(), shot("call-connecting", dark)));
 
         QTest::keyClick(m_host->window(), Qt::Key_Space);
         QTRY_VERIFY(!overlay()->isVisible());
@@ -267,8 +280,10 @@ private slots:
 
     // A running call: the clock moves, both switches are toggle buttons with their state, and
     // the call the service ends passes through "Ending" back to the section as it was.
+    void activeCallEndedByService_data() { themes(); }
     void activeCallEndedByService() {
-        QVERIFY(open());
+        QFETCH(bool, dark);
+        QVERIFY(open(dark));
         QQuickItem *before = focusSection();
         QVERIFY(ring("call-active"));
         m_host->click(item("answerCall"));
@@ -302,7 +317,7 @@ private slots:
         QVERIFY(!m_calls->speaker());
         QCOMPARE(m_callMedia->speaker, std::optional<bool>(false));
         QVERIFY(!speakerA11y->state().checked);
-        QVERIFY(m_host->save(m_host->grab(), "call-active.png"));
+        QVERIFY(m_host->save(m_host->grab(), shot("call-active", dark)));
 
         m_callMedia->holdTeardown = true;
         m_service->endCall("call-active");
@@ -310,7 +325,7 @@ private slots:
         QVERIFY(!model()->ticking());
         QCOMPARE(item("callStatus")->property("text").toString(), QString("Ending"));
         QVERIFY(shown("endCall") && !shown("muteToggle"));
-        QVERIFY(m_host->save(m_host->grab(), "call-ending.png"));
+        QVERIFY(m_host->save(m_host->grab(), shot("call-ending", dark)));
 
         m_callMedia->release();
         QTRY_VERIFY(!overlay()->isVisible());
