@@ -85,6 +85,19 @@ constexpr qint64 msPerDay = 86400000;
 // QDate's Julian day number of 1970-01-01.
 constexpr qint64 unixEpochJulianDay = 2440588;
 
+// A wall-clock time in the local zone. One that falls in a gap where the clocks went forward
+// (02:30 on a spring-forward night) does not exist; it is read with the offset from before the
+// change, which lands as far past the gap as it was into it (03:30), as the clocks did.
+QDateTime localWallClock(QDate day, QTime clock) {
+    QDateTime local(day, clock, Qt::LocalTime);
+    if (local.isValid())
+        return local;
+    const QDateTime dayBefore(day.addDays(-1), clock, Qt::LocalTime);
+    const int offset = dayBefore.isValid() ? dayBefore.offsetFromUtc() : 0;
+    return QDateTime::fromMSecsSinceEpoch(
+        QDateTime(day, clock, Qt::UTC).toMSecsSinceEpoch() - qint64(offset) * 1000, Qt::LocalTime);
+}
+
 // The service's own form and its common variants, parsed by hand: QDateTime::fromString is
 // several times slower and the cache reads thousands of these on every start.
 std::optional<QDateTime> parseIsoFast(QStringView text) {
@@ -96,7 +109,7 @@ std::optional<QDateTime> parseIsoFast(QStringView text) {
     if (!calendarDay.isValid())
         return std::nullopt;
     if (text.size() == 10)
-        return QDateTime(calendarDay, QTime(0, 0), Qt::LocalTime);
+        return localWallClock(calendarDay, QTime(0, 0));
 
     const char16_t separator = text[10].unicode();
     if (separator != u'T' && separator != u't' && separator != u' ')
@@ -130,7 +143,7 @@ std::optional<QDateTime> parseIsoFast(QStringView text) {
     const QTime clock(hour, minute, second, millisecond);
 
     if (pos == text.size())
-        return QDateTime(calendarDay, clock, Qt::LocalTime);
+        return localWallClock(calendarDay, clock);
 
     int offsetSeconds = 0;
     const char16_t zone = text[pos].unicode();

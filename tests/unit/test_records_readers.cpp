@@ -6,6 +6,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <initializer_list>
@@ -59,6 +60,7 @@ private slots:
     void date_data();
     void date();
     void dateConvertsToLocalWallClock();
+    void dateInADaylightSavingGap();
 
     void jsonList_data();
     void jsonList();
@@ -244,6 +246,37 @@ void TestRecordsReaders::dateConvertsToLocalWallClock() {
     QCOMPARE(parsed->date(), QDate(2024, 5, 2));
     QCOMPARE(parsed->time(), QTime(2, 30));
     QCOMPARE(parsed->offsetFromUtc(), 4 * 3600);
+}
+
+void TestRecordsReaders::dateInADaylightSavingGap() {
+    // 02:00 to 03:00 did not exist in New York on 10 March 2024; nor midnight in Santiago on
+    // 8 September 2024. Such a wall-clock time reads as the moment as far past the gap.
+    const QByteArray zone = qgetenv("TZ");
+    const auto restore = qScopeGuard([&] {
+        qputenv("TZ", zone);
+        tzset();
+    });
+    struct Case {
+        const char *tz;
+        const char *text;
+        QDateTime expected;
+    };
+    const Case cases[] = {
+        {"America/New_York", "\"2024-03-10T02:30:00\"",
+         QDateTime(QDate(2024, 3, 10), QTime(7, 30), Qt::UTC)},
+        {"America/New_York", "\"2024-03-10T03:30:00\"",
+         QDateTime(QDate(2024, 3, 10), QTime(7, 30), Qt::UTC)},
+        {"America/New_York", "\"2024-03-10T01:59:59\"",
+         QDateTime(QDate(2024, 3, 10), QTime(6, 59, 59), Qt::UTC)},
+        {"America/Santiago", "\"2024-09-08\"", QDateTime(QDate(2024, 9, 8), QTime(4, 0), Qt::UTC)},
+    };
+    for (const Case &c : cases) {
+        qputenv("TZ", c.tz);
+        tzset();
+        const std::optional<QDateTime> parsed = json::date(jv(c.text));
+        QVERIFY2(parsed && parsed->isValid(), c.text);
+        QCOMPARE(parsed->toUTC(), c.expected);
+    }
 }
 
 void TestRecordsReaders::jsonList_data() {
