@@ -1,7 +1,8 @@
 #include "core/realtime/realtime_event.h"
 
+#include "core/records/json_readers.h"
+
 #include <QJsonValue>
-#include <QLocale>
 
 namespace palvio {
 
@@ -10,13 +11,9 @@ std::optional<QString> RealtimeEvent::conversationId() const {
     switch (value.type()) {
     case QJsonValue::String:
         return value.toString();
-    case QJsonValue::Double: {
-        // Whole numbers without a fraction, as JSON wrote them.
-        const double number = value.toDouble();
-        if (number == static_cast<double>(static_cast<qint64>(number)))
-            return QString::number(static_cast<qint64>(number));
-        return QString::number(number, 'g', QLocale::FloatingPointShortest);
-    }
+    case QJsonValue::Double:
+        // Whole numbers as JSON wrote them, also past the 64-bit range; others shortest.
+        return json::optionalString(value);
     case QJsonValue::Bool:
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     default:

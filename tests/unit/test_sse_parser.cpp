@@ -153,6 +153,11 @@ private slots:
         QTest::newRow("empty text") << QByteArray(R"({"conversationId":""})") << "";
         QTest::newRow("whole number") << QByteArray(R"({"conversationId":42})") << "42";
         QTest::newRow("fraction") << QByteArray(R"({"conversationId":1.5})") << "1.5";
+        QTest::newRow("2^63, past the 64-bit range")
+            << QByteArray(R"({"conversationId":9223372036854775808})") << "9223372036854775808";
+        QTest::newRow("-2^63 and beyond")
+            << QByteArray(R"({"conversationId":-1e19})") << "-10000000000000000000";
+        QTest::newRow("huge") << QByteArray(R"({"conversationId":1e300})") << "1e+300";
         QTest::newRow("absent") << QByteArray(R"({"id":"cv-1"})") << "<none>";
         QTest::newRow("null") << QByteArray(R"({"conversationId":null})") << "<none>";
         QTest::newRow("object") << QByteArray(R"({"conversationId":{"id":"x"}})") << "<none>";
