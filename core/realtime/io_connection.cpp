@@ -102,13 +102,24 @@ void IoConnection::onReadyRead() {
     }
     const std::optional<QStringList> lines = m_lines->feed(reply->readAll());
     if (!lines) {
-        qCDebug(lcRealtime).noquote() << "[Realtime] the stream is not UTF-8; reconnecting";
+        qCDebug(lcRealtime).noquote()
+            << (m_lines->failure() == SseLineReader::Failure::lineTooLong
+                    ? QStringLiteral("[Realtime] a stream line is longer than 1 MiB; reconnecting")
+                    : QStringLiteral("[Realtime] the stream is not UTF-8; reconnecting"));
         abandonReply();
         scheduleRetry();
         return;
     }
     for (const QString &line : *lines) {
-        if (std::optional<RealtimeEvent> parsed = m_parser->line(line)) {
+        std::optional<RealtimeEvent> parsed = m_parser->line(line);
+        if (m_parser->overflowed()) {
+            qCDebug(lcRealtime).noquote()
+                << "[Realtime] a stream event is larger than 1 MiB; reconnecting";
+            abandonReply();
+            scheduleRetry();
+            return;
+        }
+        if (parsed) {
             emit event(*parsed);
             if (!self || m_reply != reply)
                 return;

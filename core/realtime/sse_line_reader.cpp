@@ -3,13 +3,13 @@
 namespace palvio {
 
 std::optional<QStringList> SseLineReader::feed(QByteArrayView chunk) {
-    if (m_failed)
+    if (m_failure != Failure::none)
         return std::nullopt;
     const QString text = m_decoder.decode(chunk);
     if (m_decoder.hasError()) {
         // The whole chunk is dropped: the stream is broken from here on, and which of its
         // lines came before the bad bytes does not matter to a response that is abandoned.
-        m_failed = true;
+        m_failure = Failure::notUtf8;
         return std::nullopt;
     }
     QStringList lines;
@@ -25,10 +25,18 @@ std::optional<QStringList> SseLineReader::feed(QByteArrayView chunk) {
         m_afterCr = false;
         if (c != u'\n' && c != u'\r')
             continue;
+        if (m_partial.size() + (i - start) > maxLine)
+            break;
         m_partial += QStringView(text).mid(start, i - start);
         lines.append(std::exchange(m_partial, QString()));
         m_afterCr = c == u'\r';
         start = i + 1;
+    }
+    const qsizetype rest = text.size() - start;
+    if (m_partial.size() + rest > maxLine) {
+        m_failure = Failure::lineTooLong;
+        m_partial = QString();
+        return std::nullopt;
     }
     m_partial += QStringView(text).mid(start);
     return lines;

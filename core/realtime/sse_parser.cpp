@@ -7,6 +7,8 @@
 namespace palvio {
 
 std::optional<RealtimeEvent> SseParser::line(QStringView line) {
+    if (m_overflowed)
+        return std::nullopt;
     if (line.endsWith(u'\r'))
         line.chop(1);
 
@@ -36,6 +38,11 @@ std::optional<RealtimeEvent> SseParser::line(QStringView line) {
         m_eventName = value.toString();
     } else if (field == u"data") {
         // Successive data lines join without a line break between them.
+        if (m_data.size() + value.size() > maxEvent) {
+            m_overflowed = true;
+            m_data = QString();
+            return std::nullopt;
+        }
         m_data += value;
     }
     // "id", "retry" and any other field are ignored: the reconnect delays are ours to choose.

@@ -6,6 +6,8 @@
 
 #include "core/realtime/io_connection.h"
 #include "core/realtime/network_watch.h"
+#include "core/realtime/sse_line_reader.h"
+#include "core/realtime/sse_parser.h"
 #include "support/dev_service.h"
 
 #include <QDBusConnection>
@@ -252,6 +254,29 @@ private slots:
         QCOMPARE(m_service.typing(kConversation), 1);
         QTRY_COMPARE(record.types(), QStringList{"typing"});
         QCOMPARE(record.events.first().conversationId(), std::optional(kConversation));
+    }
+
+    // A line or an event past 1 MiB ends the response; the next one reads normally.
+    void anOversizedLineOrEventIsAStreamError_data() {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::newRow("a line without end")
+            << QByteArray("data: ") + QByteArray(SseLineReader::maxLine + 16, 'x');
+        QByteArray lines("event: typing\n");
+        for (int i = 0; i < 5; ++i)
+            lines += "data: " + QByteArray(SseParser::maxEvent / 4, 'x') + "\n";
+        QTest::newRow("an event of many lines") << lines + "\n";
+    }
+    void anOversizedLineOrEventIsAStreamError() {
+        QFETCH(QByteArray, raw);
+        auto connection = openConnection();
+        Recorder record(*connection);
+        QTRY_COMPARE(m_service.openStreams(), 1);
+        QCOMPARE(m_service.pushRaw(raw), 1);
+        QTRY_COMPARE(record.states, QList<bool>({true, false, true}));
+        QVERIFY(record.events.isEmpty());
+        QTRY_COMPARE(m_service.openStreams(), 1);
+        QCOMPARE(m_service.typing(kConversation), 1);
+        QTRY_COMPARE(record.types(), QStringList{"typing"});
     }
 
     // A listener that closes the connection on an event gets no further event or state, even

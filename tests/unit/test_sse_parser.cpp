@@ -205,6 +205,16 @@ private slots:
             << Chunks{"\xc3", "A\n"} << QStringList{} << true;
         QTest::newRow("encoded surrogate") << Chunks{"\xed\xa0\x80\n"} << QStringList{} << true;
         QTest::newRow("overlong encoding") << Chunks{"\xc0\xaf\n"} << QStringList{} << true;
+
+        // A line may be 1 MiB long, not longer, whether it ends or not.
+        const qsizetype max = SseLineReader::maxLine;
+        QTest::newRow("a line of the longest length")
+            << Chunks{QByteArray(max, 'a') + "\n"} << QStringList{QString(max, u'a')} << false;
+        QTest::newRow("a longer line that ends")
+            << Chunks{"ok\n", QByteArray(max + 1, 'a') + "\n"} << QStringList{"ok"} << true;
+        QTest::newRow("a longer line that never ends")
+            << Chunks{"ok\n", QByteArray(max / 2, 'a'), QByteArray(max / 2, 'a'), "a"}
+            << QStringList{"ok"} << true;
     }
 
     void lines() {
@@ -214,6 +224,24 @@ private slots:
         const auto [read, didFail] = readAll(chunks);
         QCOMPARE(read, lines);
         QCOMPARE(didFail, failed);
+    }
+
+    // Data lines of one event add up to at most 1 MiB: past it the event is let go and the
+    // parser takes nothing more from the response.
+    void anEventPastTheLimitOverflows() {
+        SseParser parser;
+        const QString half = QStringLiteral("data: ") + QString(SseParser::maxEvent / 2, u'1');
+        QVERIFY(!parser.line(half) && !parser.overflowed());
+        QVERIFY(!parser.line(half) && !parser.overflowed());
+        QVERIFY(!parser.line(u"data: 1") && parser.overflowed());
+        QVERIFY(!parser.line(u"") && !parser.line(u"data: {}") && !parser.line(u""));
+
+        // Exactly the limit is an event.
+        SseParser exact;
+        QVERIFY(!exact.line(QStringLiteral("data: [") + QString(SseParser::maxEvent - 2, u' ') +
+                            QStringLiteral("]")));
+        const std::optional<RealtimeEvent> event = exact.line(u"");
+        QVERIFY(event && !exact.overflowed());
     }
 
     // Whatever the chunking, a stream gives the same events: every split into two chunks, and
