@@ -137,7 +137,11 @@ std::string BookingSeeder::seed(const OrderSeed &order, DemoRandom &random) {
             payment("BANK_TRANSFER", "REJECTED", proof(), rejected);
             event("PAYMENT_REJECTED", finance);
         }
-        payment("BANK_TRANSFER", "SUBMITTED", proof(), bankTransfer());
+        // One draw per statement, so that every compiler draws in the same order (the transfer
+        // before its receipt, as the data set has always been made).
+        const QJsonObject transfer = bankTransfer();
+        const std::string receipt = proof();
+        payment("BANK_TRANSFER", "SUBMITTED", receipt, transfer);
         event("PAYMENT_SUBMITTED", std::nullopt);
     } else if (status == "CANCELLED") {
         detail.insert("paymentMethod", "UNKNOWN");
@@ -155,8 +159,10 @@ std::string BookingSeeder::seed(const OrderSeed &order, DemoRandom &random) {
                                  qstr("AMW-" + std::to_string(random.between(10000, 99999)))}});
             event("PAYMENT_CAPTURED", std::nullopt);
         } else {
-            payment("BANK_TRANSFER", random.percent(50) ? "VERIFIED" : "APPROVED", proof(),
-                    bankTransfer());
+            const QJsonObject transfer = bankTransfer();
+            const std::string receipt = proof();
+            const char *verified = random.percent(50) ? "VERIFIED" : "APPROVED";
+            payment("BANK_TRANSFER", verified, receipt, transfer);
             event("PAYMENT_VERIFIED", finance);
         }
         detail.insert("confirmedAt", qstr(isoUtc(at)));

@@ -44,14 +44,14 @@ struct Customer {
     bool arabic = false;
 };
 
+// Each pick is a statement of its own: the operands of one expression are evaluated in an
+// order the compiler chooses, and the data set must not differ between compilers. The family
+// name is drawn first, as the data set has always been made.
 std::string customerName(DemoRandom &random, bool arabic) {
     using namespace demo_texts;
-    if (arabic) {
-        return std::string(random.pick(arabicFirstNames())) + " " +
-               std::string(random.pick(arabicLastNames()));
-    }
-    return std::string(random.pick(englishFirstNames())) + " " +
-           std::string(random.pick(englishLastNames()));
+    const std::string last(random.pick(arabic ? arabicLastNames() : englishLastNames()));
+    const std::string first(random.pick(arabic ? arabicFirstNames() : englishFirstNames()));
+    return first + " " + last;
 }
 
 // Omani mobile numbers: +968 9 followed by seven digits. Multiplying by a number prime to
@@ -448,8 +448,8 @@ private:
                 (status->past ? -random.between(1, 60) : random.between(1, 60)) * kDay;
             const int64_t createdAt =
                 std::min(slotAt, m_settings.anchorMs) - random.between(2, 30) * kDay;
-            const int64_t updatedAt =
-                createdAt + random.between(1, 48) * kHour + random.between(0, 59999);
+            const int64_t hoursLater = random.between(1, 48);
+            const int64_t updatedAt = createdAt + hoursLater * kHour + random.between(0, 59999);
             const std::string id =
                 "or-" + std::to_string(workspaceId) + "-" + std::to_string(i + 1);
             const std::string number =
