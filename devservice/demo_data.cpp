@@ -291,17 +291,19 @@ private:
             if (random.percent(15)) {
                 const int count = int(random.between(1, 2));
                 for (int n = 0; n < count; ++n) {
-                    // Notes come from the admin or the agent, who handle conversations.
+                    // Notes come from the admin or the agent, who handle conversations. The
+                    // text is drawn before its author, as the data set has always been made.
+                    const std::string_view text = random.pick(demo_texts::notes());
+                    const std::string &author = m_staffIds[random.percent(50) ? 1 : 2];
                     insertNote
-                        .bindAll(id + "-n" + std::to_string(n + 1), id,
-                                 m_staffIds[random.percent(50) ? 1 : 2],
-                                 random.pick(demo_texts::notes()),
+                        .bindAll(id + "-n" + std::to_string(n + 1), id, author, text,
                                  isoUtc(createdAt + (n + 1) * 7 * kMinute))
                         .run();
                 }
             }
             m_summary.messages += messageCount;
-            lastAt -= gaps.between(2, 40) * kMinute + gaps.between(0, 59) * 1000;
+            const int64_t minutesBack = gaps.between(2, 40);
+            lastAt -= minutesBack * kMinute + gaps.between(0, 59) * 1000;
             // The oldest few have not heard from their customer for days: their reply window
             // is closed, as in any real inbox.
             if (i + 1 == m_sizes.conversations - kQuietConversations)
