@@ -30,6 +30,12 @@ CREATE TABLE IF NOT EXISTS memberships(
     staff_id TEXT NOT NULL,
     workspace_id INTEGER NOT NULL,
     PRIMARY KEY(staff_id, workspace_id));
+-- A staff member's role in one workspace when it is not their own role (staff.role).
+CREATE TABLE IF NOT EXISTS membership_roles(
+    staff_id TEXT NOT NULL,
+    workspace_id INTEGER NOT NULL,
+    role TEXT NOT NULL,
+    PRIMARY KEY(staff_id, workspace_id));
 CREATE TABLE IF NOT EXISTS sessions(
     token_hash TEXT PRIMARY KEY,
     staff_id TEXT NOT NULL,

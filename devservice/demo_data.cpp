@@ -126,6 +126,14 @@ private:
         for (const auto &staffId : m_staffIds) {
             member.bindAll(staffId, id).run();
         }
+        // The owner of the first business helps out in the second one as an agent, so the demo
+        // shows one person with two roles.
+        if (index == 1 && !m_staffIds.empty()) {
+            m_db.prepare("INSERT INTO membership_roles(staff_id, workspace_id, role) "
+                         "VALUES(?, ?, 'AGENT')")
+                .bindAll(m_staffIds.front(), id)
+                .run();
+        }
         return id;
     }
 

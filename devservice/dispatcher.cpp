@@ -199,6 +199,8 @@ std::optional<RouteReply> Dispatcher::authenticate(const httplib::Request &reque
             return RouteReply::error(403, "You are not a member of that workspace");
         }
         caller = Caller{*staff, *it};
+        // Staff act in a workspace with their role there.
+        caller->staff.role = it->role;
         m_service.workspaceChoices.remember(staff->id, it->id);
         return std::nullopt;
     }
@@ -206,6 +208,7 @@ std::optional<RouteReply> Dispatcher::authenticate(const httplib::Request &reque
         return RouteReply::error(403, "You are not a member of any workspace");
     }
     caller = Caller{*staff, workspaces.front()};
+    caller->staff.role = workspaces.front().role;
     return std::nullopt;
 }
 
@@ -277,7 +280,7 @@ RouteTable allRoutes() {
     for (auto table :
          {appRoutes(), authRoutes(), callRoutes(), conversationRoutes(), controlRoutes(),
           deviceRoutes(), bookingRoutes(), controlLiveRoutes(), mediaRoutes(), peopleRoutes(),
-          realtimeRoutes(), replyRoutes(), searchRoutes(), translateRoutes()}) {
+          profileRoutes(), realtimeRoutes(), replyRoutes(), searchRoutes(), translateRoutes()}) {
         std::move(table.begin(), table.end(), std::back_inserter(all));
     }
     return all;

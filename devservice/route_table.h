@@ -88,6 +88,7 @@ RouteTable controlRoutes();
 RouteTable controlLiveRoutes();
 RouteTable mediaRoutes();
 RouteTable peopleRoutes();
+RouteTable profileRoutes();
 RouteTable realtimeRoutes();
 // Saved replies, WhatsApp templates and smart replies.
 RouteTable replyRoutes();

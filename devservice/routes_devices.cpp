@@ -23,12 +23,40 @@ void ensureTable(Database &db) {
             " created_at TEXT NOT NULL,"
             " last_seen_at TEXT NOT NULL,"
             " UNIQUE(staff_id, token, kind))");
+    // The demo owner has used the app on two other phones: one that checked in lately and one
+    // (a call registration) that the service never heard from again, so it has no date ('').
+    // Seeded once per database, so a revoked one stays revoked.
+    if (db.meta("devices_seeded")) {
+        return;
+    }
+    auto owner = db.prepare("SELECT id FROM staff WHERE email = 'owner@palvio.test'");
+    if (owner.step()) {
+        const std::string staffId = owner.text(0);
+        const std::string seen = isoUtc(nowMs() - 3 * 3600 * 1000);
+        auto insert = db.prepare("INSERT OR IGNORE INTO devices(id, staff_id, token, platform,"
+                                 " kind, created_at, last_seen_at) VALUES (?, ?, ?, ?, ?, ?, ?)");
+        insert
+            .bindAll("dev_seed_android", staffId, "seed-android-token", "ANDROID", "ALERT", seen,
+                     seen)
+            .run();
+        insert
+            .bindAll("dev_seed_iphone_calls", staffId, "seed-iphone-voip", "IOS", "VOIP", seen, "")
+            .run();
+    }
+    db.setMeta("devices_seeded", "1");
 }
 
+// A registration never seen since it was made has no "lastSeenAt".
 QJsonObject deviceJson(Statement &row) {
-    return QJsonObject{{"id", qstr(row.text(0))},        {"token", qstr(row.text(1))},
-                       {"platform", qstr(row.text(2))},  {"kind", qstr(row.text(3))},
-                       {"createdAt", qstr(row.text(4))}, {"lastSeenAt", qstr(row.text(5))}};
+    QJsonObject device{{"id", qstr(row.text(0))},
+                       {"token", qstr(row.text(1))},
+                       {"platform", qstr(row.text(2))},
+                       {"kind", qstr(row.text(3))},
+                       {"createdAt", qstr(row.text(4))}};
+    if (!row.text(5).empty()) {
+        device.insert("lastSeenAt", qstr(row.text(5)));
+    }
+    return device;
 }
 
 constexpr std::string_view kColumns = "id, token, platform, kind, created_at, last_seen_at";

@@ -37,15 +37,20 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
-std::vector<WorkspaceRecord> readWorkspaces(Statement &stmt) {
+std::vector<WorkspaceRecord> readWorkspaces(Statement &stmt, bool withRole) {
     std::vector<WorkspaceRecord> list;
     while (stmt.step()) {
-        list.push_back(WorkspaceRecord{stmt.integer(0), stmt.text(1), stmt.text(2)});
+        list.push_back(WorkspaceRecord{stmt.integer(0), stmt.text(1), stmt.text(2),
+                                       withRole ? stmt.text(3) : std::string()});
     }
     return list;
 }
 
 } // namespace
+
+QJsonObject WorkspaceRecord::toJson() const {
+    return QJsonObject{{"slug", qstr(slug)}, {"name", qstr(name)}, {"role", qstr(role)}};
+}
 
 QJsonObject StaffRecord::toJson() const {
     return QJsonObject{
@@ -101,16 +106,20 @@ std::vector<StaffRecord> all(Database &db) {
 }
 
 std::vector<WorkspaceRecord> workspacesOf(Database &db, const std::string &staffId) {
-    auto stmt = db.prepare("SELECT w.id, w.slug, w.name FROM workspaces w "
+    auto stmt = db.prepare("SELECT w.id, w.slug, w.name, COALESCE(r.role, s.role) "
+                           "FROM workspaces w "
                            "JOIN memberships m ON m.workspace_id = w.id "
+                           "JOIN staff s ON s.id = m.staff_id "
+                           "LEFT JOIN membership_roles r "
+                           "  ON r.staff_id = m.staff_id AND r.workspace_id = w.id "
                            "WHERE m.staff_id = ? ORDER BY w.id");
     stmt.bind(1, staffId);
-    return readWorkspaces(stmt);
+    return readWorkspaces(stmt, true);
 }
 
 std::vector<WorkspaceRecord> allWorkspaces(Database &db) {
     auto stmt = db.prepare("SELECT id, slug, name FROM workspaces ORDER BY id");
-    return readWorkspaces(stmt);
+    return readWorkspaces(stmt, false);
 }
 
 } // namespace staff_directory

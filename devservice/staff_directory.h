@@ -29,6 +29,12 @@ struct WorkspaceRecord {
     int64_t id = 0;
     std::string slug;
     std::string name;
+    // The staff member's role there (workspacesOf only): their own role unless the workspace
+    // gives them another.
+    std::string role;
+
+    // {"slug", "name", "role"}.
+    QJsonObject toJson() const;
 };
 
 // Read side of staff and workspaces. Callers hold the database lock.
@@ -40,7 +46,7 @@ std::optional<StaffRecord> byIdentifier(Database &db, std::string_view identifie
 std::optional<StaffRecord> byId(Database &db, const std::string &id);
 std::vector<StaffRecord> all(Database &db);
 
-// The staff member's workspaces, first workspace first.
+// The staff member's workspaces, first workspace first, each with the member's role there.
 std::vector<WorkspaceRecord> workspacesOf(Database &db, const std::string &staffId);
 std::vector<WorkspaceRecord> allWorkspaces(Database &db);
 

@@ -95,26 +95,29 @@ QJsonObject ApiClient::decode(const QByteArray &text) {
     return doc.isObject() ? doc.object() : QJsonObject();
 }
 
-QList<std::pair<QByteArray, QByteArray>> ApiClient::headers() const {
+QList<std::pair<QByteArray, QByteArray>>
+ApiClient::headers(const std::optional<QString> &forWorkspace) const {
     QList<std::pair<QByteArray, QByteArray>> list{{kContentType, kJson}};
     if (m_token)
         list.append({QByteArrayLiteral("Authorization"), "Bearer " + m_token->toUtf8()});
-    if (m_workspace)
-        list.append({QByteArrayLiteral("x-palvio-workspace"), m_workspace->toUtf8()});
+    const std::optional<QString> &workspace = forWorkspace ? forWorkspace : m_workspace;
+    if (workspace && !workspace->isEmpty())
+        list.append({QByteArrayLiteral("x-palvio-workspace"), workspace->toUtf8()});
     return list;
 }
 
 QCoro::Task<ApiClient::Reply> ApiClient::exchange(QByteArray verb, QString path,
                                                   std::optional<JsonBody> body, Headers mode,
                                                   std::optional<std::chrono::milliseconds> limit,
-                                                  bool statusOnly) {
+                                                  bool statusOnly,
+                                                  std::optional<QString> forWorkspace) {
     if (!m_baseUrl)
         throw TransportError("no usable service address is configured");
 
     QNetworkRequest request(QUrl(*m_baseUrl + path));
     switch (mode) {
     case Headers::common:
-        for (const auto &[name, value] : headers())
+        for (const auto &[name, value] : headers(forWorkspace))
             request.setRawHeader(name, value);
         break;
     case Headers::jsonOnly:
@@ -233,9 +236,10 @@ QCoro::Task<> ApiClient::patch(QString path, QJsonObject body) {
 }
 
 QCoro::Task<QJsonObject> ApiClient::post(QString path, JsonBody body, QString fallback, On401 on401,
-                                         std::optional<std::chrono::milliseconds> limit) {
-    const Reply reply =
-        co_await exchange(QByteArrayLiteral("POST"), path, body, Headers::common, limit);
+                                         std::optional<std::chrono::milliseconds> limit,
+                                         std::optional<QString> forWorkspace) {
+    const Reply reply = co_await exchange(QByteArrayLiteral("POST"), path, body, Headers::common,
+                                          limit, false, forWorkspace);
     const QJsonObject decoded = decode(reply.body);
     if (reply.status == 401 && on401 == On401::expire)
         throw SessionExpired();
@@ -338,9 +342,20 @@ QCoro::Task<> ApiClient::forgetOnClose() {
 
 QCoro::Task<> ApiClient::useWorkspace(QString slug) {
     if (!m_workspace || *m_workspace != slug) {
-        if (const std::shared_ptr<LocalStore> store = m_store)
-            co_await store->clear();
+        // Counted up before the cache is emptied and again once the header changed: a reply to
+        // a request built before the switch, or during it (still with the old header), is then
+        // known to be of the business left, and nothing of it is written into the emptied cache.
+        QPointer<ApiClient> self(this);
+        ++m_workspaceEpoch;
+        if (const std::shared_ptr<LocalStore> store = m_store) {
+            // Outbox rows from before the business was kept with each row were written in the
+            // business in use now: the store marks them so, and they go there after the switch.
+            co_await store->leaveWorkspace(m_workspace.value_or(QString()));
+        }
+        if (!self)
+            co_return;
         m_workspace = slug;
+        ++m_workspaceEpoch;
         emit credentialsChanged();
     }
     m_preferences.setValue(keys::workspace, slug);
@@ -348,6 +363,12 @@ QCoro::Task<> ApiClient::useWorkspace(QString slug) {
 
 void ApiClient::cacheStaff(const QJsonObject &staffJson) {
     m_preferences.setValue(keys::staff, jsonText(staffJson));
+}
+
+void ApiClient::adoptStaff(const QJsonObject &staffJson) {
+    m_staff = Staff::fromJson(staffJson);
+    cacheStaff(staffJson);
+    emit credentialsChanged();
 }
 
 QCoro::Task<> ApiClient::storeCredentials(QJsonObject reply) {

@@ -98,8 +98,11 @@ public:
     static QJsonObject decode(const QByteArray &text);
     // The reply's "error" sentence, when it carries a usable one.
     static std::optional<QString> errorText(const QJsonObject &reply);
-    // The common request headers for the current credentials.
-    QList<std::pair<QByteArray, QByteArray>> headers() const;
+    // The common request headers for the current credentials. A request made for another
+    // workspace than the one in use (a queued message keeps the business it was written in)
+    // names that one instead; an empty slug sends no workspace header.
+    QList<std::pair<QByteArray, QByteArray>>
+    headers(const std::optional<QString> &forWorkspace = std::nullopt) const;
 
     // Shared read: 401 -> SessionExpired, >= 400 -> ApiException "Request failed (N)".
     QCoro::Task<QJsonObject> get(QString path);
@@ -112,7 +115,8 @@ public:
     enum class On401 { fail, expire };
     QCoro::Task<QJsonObject> post(QString path, JsonBody body, QString fallback,
                                   On401 on401 = On401::fail,
-                                  std::optional<std::chrono::milliseconds> limit = std::nullopt);
+                                  std::optional<std::chrono::milliseconds> limit = std::nullopt,
+                                  std::optional<QString> forWorkspace = std::nullopt);
     QCoro::Task<QJsonObject> remove(QString path, QString fallback, On401 on401 = On401::fail);
 
     // Never fails: any failure gives all zeros and empty texts.
@@ -125,8 +129,17 @@ public:
     QCoro::Task<bool> restore();
     QCoro::Task<> signOut();
     QCoro::Task<> forgetOnClose();
+    // Points every later request at the business `slug`. The cached lists, threads and cursors
+    // of the business left are deleted first; messages still waiting in the outbox are kept and
+    // are later sent to the business they were written in (each row records it).
     QCoro::Task<> useWorkspace(QString slug);
+    // Counts the workspace changes of this client, and the moment one begins: a reply to a
+    // request built at another count belongs to another business and must not reach the cache
+    // or the screens of this one.
+    quint64 workspaceEpoch() const { return m_workspaceEpoch; }
     void cacheStaff(const QJsonObject &staffJson);
+    // The service's staff object becomes the signed-in staff member and is cached.
+    void adoptStaff(const QJsonObject &staffJson);
 
     // Sign-in operations.
     QCoro::Task<> signIn(QString identifier, QString password);
@@ -145,7 +158,8 @@ public:
     QCoro::Task<Reply> exchange(QByteArray verb, QString path, std::optional<JsonBody> body,
                                 Headers headers,
                                 std::optional<std::chrono::milliseconds> limit = std::nullopt,
-                                bool statusOnly = false);
+                                bool statusOnly = false,
+                                std::optional<QString> forWorkspace = std::nullopt);
 
     // Uploads one file as the multipart form field "file", with the session token only (the
     // body sets its own content type). Fails as `exchange` does.
@@ -173,6 +187,7 @@ private:
     std::optional<QString> m_token;
     std::optional<Staff> m_staff;
     std::optional<QString> m_workspace;
+    quint64 m_workspaceEpoch = 0;
     std::shared_ptr<LocalStore> m_store;
     bool m_storeExpected = false;
 };

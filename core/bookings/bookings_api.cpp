@@ -95,11 +95,21 @@ QCoro::Task<QList<Order>> BookingsApi::orders(ApiClient *api, QString status) {
     // Only the unfiltered list is cached; the store is kept alive by its handle.
     const std::shared_ptr<LocalStore> store = status.isEmpty() ? api->storeHandle() : nullptr;
     const QPointer<ApiClient> client(api);
+    // A reply that arrives after a switch to another business is of the business left: it must
+    // not reach that business's emptied cache, nor its screens.
+    const quint64 epoch = api->workspaceEpoch();
+    const auto checkSameWorkspace = [&client, epoch] {
+        if (!client)
+            throw TransportError("the client closed while the bookings were loading");
+        if (client->workspaceEpoch() != epoch)
+            throw TransportError("the workspace changed while the bookings were loading");
+    };
     std::optional<QString> cursor;
     if (store)
         cursor = co_await store->cursor(cursorKey);
     if (!client)
         throw TransportError("the client closed before the bookings were asked for");
+    checkSameWorkspace();
 
     QString path = QStringLiteral("/api/orders");
     if (!status.isEmpty())
@@ -121,6 +131,7 @@ QCoro::Task<QList<Order>> BookingsApi::orders(ApiClient *api, QString status) {
     // The records are built before anything is written: a reply this app cannot read leaves
     // the cache and the cursor as they were, so the next load asks for the same changes again.
     QList<CachedOrders::Entry> entries = co_await entriesAside(objects, replyEntries);
+    checkSameWorkspace();
     if (!store)
         co_return ordersOf(entries);
 
@@ -131,9 +142,11 @@ QCoro::Task<QList<Order>> BookingsApi::orders(ApiClient *api, QString status) {
         const bool loaded = co_await loadCached(store, list, cursor);
         if (!loaded)
             throw TransportError("the local database closed during the sync");
+        checkSameWorkspace();
     }
 
     co_await store->saveBookings(objects, !incremental);
+    checkSameWorkspace();
     std::optional<QString> stored = cursor;
     const QJsonValue syncedAt = body.value(QLatin1String("syncedAt"));
     if (!syncedAt.isUndefined() && !syncedAt.isNull()) {

@@ -55,6 +55,15 @@ std::optional<qint64> createdAtOf(const QJsonObject &message) {
     return std::nullopt;
 }
 
+// Throws when the client is gone or has moved to another business since `epoch`: what was
+// asked for belongs to the business left and must not reach the cache or the caller.
+void checkSameWorkspace(const QPointer<ApiClient> &client, quint64 epoch, const char *what) {
+    if (!client)
+        throw TransportError(std::string("the client closed while ") + what);
+    if (client->workspaceEpoch() != epoch)
+        throw TransportError(std::string("the workspace changed while ") + what);
+}
+
 } // namespace
 
 QCoro::Task<ConversationSync> ChatApi::sync(ApiClient *api) {
@@ -62,14 +71,17 @@ QCoro::Task<ConversationSync> ChatApi::sync(ApiClient *api) {
     // The store is kept alive by its handle; the client is not, and the app may have closed
     // while the cursor was read.
     const QPointer<ApiClient> client(api);
+    const quint64 epoch = api->workspaceEpoch();
     std::optional<QString> cursor;
     if (store)
         cursor = co_await store->cursor(kCursor);
-    if (!client)
-        throw TransportError("the client closed before the list was asked for");
+    checkSameWorkspace(client, epoch, "the list was asked for");
     const QString path = cursor ? QStringLiteral("/api/conversations?since=") + component(*cursor)
                                 : QStringLiteral("/api/conversations");
     const QJsonObject reply = co_await api->get(path);
+    // Checked right before the writes are handed to the store: a switch after this point
+    // empties the cache after them.
+    checkSameWorkspace(client, epoch, "the list was loading");
 
     const QJsonValue listValue = reply.value(QLatin1String("conversations"));
     if (!listValue.isUndefined() && !listValue.isNull() && !listValue.isArray())
@@ -92,15 +104,18 @@ QCoro::Task<ConversationSync> ChatApi::sync(ApiClient *api) {
         result.rows = std::move(rows);
         result.incremental = incremental;
         co_await saving;
+        checkSameWorkspace(client, epoch, "the list was saved");
         const QJsonValue syncedAt = reply.value(QLatin1String("syncedAt"));
         if (!syncedAt.isUndefined() && !syncedAt.isNull()) {
             const QString next = json::rawString(syncedAt);
             if (!next.isEmpty())
                 co_await store->setCursor(kCursor, next);
         }
+        checkSameWorkspace(client, epoch, "the list was saved");
         co_return result;
     }
     QList<Conversation> rows = co_await recordsAside(std::move(list));
+    checkSameWorkspace(client, epoch, "the list was read");
     result.rows = std::move(rows);
     co_return result;
 }
@@ -124,6 +139,8 @@ QCoro::Task<QList<Conversation>> ChatApi::cachedConversations(ApiClient *api) {
 
 QCoro::Task<ConversationDetail> ChatApi::conversationDetail(ApiClient *api, QString id) {
     const std::shared_ptr<LocalStore> store = api->storeHandle();
+    const QPointer<ApiClient> client(api);
+    const quint64 epoch = api->workspaceEpoch();
     std::optional<QJsonObject> cached;
     if (store)
         cached = co_await store->thread(id);
@@ -148,6 +165,7 @@ QCoro::Task<ConversationDetail> ChatApi::conversationDetail(ApiClient *api, QStr
         return std::pair{std::move(thread), std::move(detail)};
     };
     std::pair<QJsonObject, ConversationDetail> built = co_await onPoolThread(std::move(build));
+    checkSameWorkspace(client, epoch, "the thread was loading");
     if (store) {
         // Written without waiting; a write lost at quit only costs a full fetch next time.
         QCoro::connect(store->saveThread(id, built.first), store.get(), [] {});
@@ -273,13 +291,15 @@ ConversationDetail ChatApi::detailFrom(const QJsonObject &reply) {
 
 QCoro::Task<std::optional<Message>> ChatApi::send(ApiClient *api, QString conversationId,
                                                   QString content,
-                                                  std::optional<std::chrono::milliseconds> limit) {
+                                                  std::optional<std::chrono::milliseconds> limit,
+                                                  std::optional<QString> forWorkspace) {
     QJsonObject body;
     body.insert(QStringLiteral("content"), content);
     body.insert(QStringLiteral("type"), QStringLiteral("TEXT"));
     const QJsonObject reply = co_await api->post(
         QStringLiteral("/api/conversations/") + conversationId + QStringLiteral("/messages"), body,
-        QStringLiteral("The message was not sent"), ApiClient::On401::fail, limit);
+        QStringLiteral("The message was not sent"), ApiClient::On401::fail, limit,
+        std::move(forWorkspace));
     std::optional<Message> sent;
     const QJsonValue message = reply.value(QLatin1String("message"));
     if (message.isObject() && message.toObject().value(QLatin1String("id")).isString())

@@ -44,7 +44,9 @@ struct TemplateSend {
 class ChatApi {
 public:
     // Conversations and threads: the list synchronised through the local cache, threads fetched
-    // from their newest cached message on.
+    // from their newest cached message on. A reply that arrives after the client moved to
+    // another business is of the business left: nothing of it is cached, and the call fails
+    // with TransportError instead of giving it.
     static QCoro::Task<ConversationSync> sync(ApiClient *api);
     // The whole list after a sync (read back from the cache after an incremental one).
     static QCoro::Task<QList<Conversation>> conversations(ApiClient *api);
@@ -58,9 +60,12 @@ public:
 
     // Sending gives the service's copy of the message when its reply carries one; past `limit`
     // it fails as a transport failure.
+    // it fails as a transport failure. `forWorkspace` names the business it goes to when that is
+    // not the one in use ("" for none): a queued message goes where it was written.
     static QCoro::Task<std::optional<Message>>
     send(ApiClient *api, QString conversationId, QString content,
-         std::optional<std::chrono::milliseconds> limit = std::nullopt);
+         std::optional<std::chrono::milliseconds> limit = std::nullopt,
+         std::optional<QString> forWorkspace = std::nullopt);
     static QCoro::Task<QString> translate(ApiClient *api, QString text);
     static QCoro::Task<> addNote(ApiClient *api, QString conversationId, QString content);
     static QCoro::Task<> setBotActive(ApiClient *api, QString conversationId, bool botActive);

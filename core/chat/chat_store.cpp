@@ -222,11 +222,16 @@ QCoro::Task<> ChatStore::start() {
 
 QCoro::Task<> ChatStore::loadConversations() {
     QPointer<ChatStore> self(this);
+    // A load started before a switch to another business is of the business left: whatever it
+    // brings is dropped, so the late answer never fills the new business's list.
+    const quint64 epoch = m_api.workspaceEpoch();
+    const auto stale = [this, epoch] { return m_api.workspaceEpoch() != epoch; };
+    ++m_listLoads;
     if (conversations().isEmpty()) {
         const QList<Conversation> cached = co_await ChatApi::cachedConversations(&m_api);
         if (!self)
             co_return;
-        if (!cached.isEmpty() && conversations().isEmpty()) {
+        if (!cached.isEmpty() && conversations().isEmpty() && !stale()) {
             setConversations(cached);
             updateBadge();
             notify(LoadingChange | TotalsChange);
@@ -240,7 +245,10 @@ QCoro::Task<> ChatStore::loadConversations() {
         ConversationSync synced = co_await ChatApi::sync(&m_api);
         if (!self)
             co_return;
-        if (!synced.incremental) {
+        if (stale()) {
+            // Dropped (the sync already refuses a reply of another business; this covers one
+            // that finished just before the switch began).
+        } else if (!synced.incremental) {
             setConversations(std::move(synced.rows));
         } else if (!conversations().isEmpty()) {
             // Only what changed is applied, row by row: the rest of the list stays as it is.
@@ -251,7 +259,8 @@ QCoro::Task<> ChatStore::loadConversations() {
             QList<Conversation> all = co_await ChatApi::cachedConversations(&m_api);
             if (!self)
                 co_return;
-            setConversations(std::move(all));
+            if (!stale())
+                setConversations(std::move(all));
         }
     } catch (const SessionExpired &) {
         expired = true;
@@ -261,6 +270,13 @@ QCoro::Task<> ChatStore::loadConversations() {
     }
     if (!self)
         co_return;
+    --m_listLoads;
+    // A dropped load leaves the flag to a load of the new business that is still running.
+    if (stale() && m_listLoads > 0) {
+        if (expired)
+            throw SessionExpired();
+        co_return;
+    }
     m_loading = false;
     updateBadge();
     notify(LoadingChange | TotalsChange);
@@ -284,11 +300,13 @@ QCoro::Task<> ChatStore::open(QString id) {
     m_typingTimer.stop();
     m_loadingThread = true;
     notify(ThreadChange | TypingChange);
+    // What the cache held before a switch to another business is not shown after it.
+    const quint64 epoch = m_api.workspaceEpoch();
 
     const QList<LocalMessage> local = co_await localMessages(m_api.storeHandle(), id);
     if (!self)
         co_return;
-    if (m_openId == id && !local.isEmpty()) {
+    if (m_openId == id && !local.isEmpty() && m_api.workspaceEpoch() == epoch) {
         m_thread.setLocal(local);
         notify(ThreadChange);
     }
@@ -297,7 +315,7 @@ QCoro::Task<> ChatStore::open(QString id) {
         co_await ChatApi::cachedConversationDetail(&m_api, id);
     if (!self)
         co_return;
-    if (cached && m_openId == id) {
+    if (cached && m_openId == id && m_api.workspaceEpoch() == epoch) {
         applyDetail(*cached);
         m_loadingThread = false;
         notify(ThreadChange);

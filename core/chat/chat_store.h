@@ -185,6 +185,8 @@ private:
     ConversationListModel m_model;
     // Counts the times the list was set whole, so a batch applied in slices sees it.
     quint64 m_listGeneration = 0;
+    // List loads running now.
+    int m_listLoads = 0;
     std::optional<QString> m_openId;
     ThreadModel m_thread;
     QList<Note> m_notes;

@@ -65,7 +65,10 @@ QCoro::Task<> ChatStore::send(QString text) {
     lastStamp = stamp;
     const QString localId = QStringLiteral("queued-") + QString::number(stamp);
     const QDateTime createdAt = QDateTime::currentDateTime();
-    const bool queued = co_await store->enqueue(*id, createdAt, localId, text);
+    // The message belongs to the business it is written in: it is sent there even when staff
+    // have switched to another by the time the service can be reached.
+    const QString workspace = m_api.workspace().value_or(QString());
+    const bool queued = co_await store->enqueue(*id, createdAt, localId, text, workspace);
     if (!self || m_disposed)
         co_return;
     if (!queued) {
@@ -222,8 +225,10 @@ QCoro::Task<bool> ChatStore::flushPass(std::shared_ptr<LocalStore> store) {
         std::optional<Message> sent;
         QString reason;
         try {
-            sent =
-                co_await ChatApi::send(&m_api, row.conversationId, row.text, m_options.sendLimit);
+            // To the business it was written in, whichever is in use now; a row from before
+            // the business was kept with each row goes to the one in use.
+            sent = co_await ChatApi::send(&m_api, row.conversationId, row.text, m_options.sendLimit,
+                                          row.workspace);
         } catch (const ApiException &e) {
             // Busy or failing (5xx, 408, 429) or signed out (401): the message itself was
             // not refused, so it waits for the next flush.

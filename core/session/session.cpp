@@ -4,6 +4,10 @@
 #include "core/calls/call_service.h"
 #include "core/chat/chat_store.h"
 
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcSession, "palvio.session")
+
 namespace palvio {
 
 Session::Session(Engines engines, QObject *parent)
@@ -24,6 +28,32 @@ ChatStore *Session::chat() const {
 
 CallService *Session::calls() const {
     return m_calls;
+}
+
+QCoro::Task<> Session::switchWorkspace(QString slug) {
+    QPointer<Session> self(this);
+    const QPointer<ApiClient> api = m_api;
+    if (!api)
+        co_return;
+    co_await api->useWorkspace(slug);
+    if (!self)
+        co_return;
+    if (const QPointer<ChatStore> chat = m_chat)
+        co_await chat->refreshAll();
+}
+
+void Session::switchTo(const QString &slug) {
+    auto run = [](QPointer<Session> self, QString slug) -> QCoro::Task<> {
+        try {
+            co_await self->switchWorkspace(slug);
+        } catch (const std::exception &e) {
+            // The switch itself has happened; only the new list did not load.
+            qCDebug(lcSession) << "the conversation list did not load after a switch:" << e.what();
+        }
+        if (self)
+            emit self->workspaceSwitched(slug);
+    };
+    QCoro::connect(run(QPointer<Session>(this), slug), this, [] {});
 }
 
 } // namespace palvio

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 
@@ -40,6 +41,19 @@ public:
     ApiClient *api() const;
     ChatStore *chat() const;
     CallService *calls() const;
+
+    // Moves the session to the business `slug`: the client points every later request at it
+    // (the cache of the business left is emptied; queued messages stay and still go to the
+    // business they were written in), then the conversation list is loaded again from nothing.
+    // A list load of the business left that answers late is dropped. Load failures of the new
+    // list are the chat engine's (it keeps showing what it has); SessionExpired is passed on.
+    QCoro::Task<> switchWorkspace(QString slug);
+    // The same for views; `workspaceSwitched` follows once the new list has loaded (or failed
+    // to).
+    Q_INVOKABLE void switchTo(const QString &slug);
+
+signals:
+    void workspaceSwitched(const QString &slug);
 
 private:
     QPointer<ApiClient> m_api;

@@ -208,13 +208,14 @@ QCoro::Task<> LocalStore::setCursor(QString key, QString value) {
 }
 
 QCoro::Task<bool> LocalStore::enqueue(QString conversationId, QDateTime createdAt, QString id,
-                                      QString text) {
+                                      QString text, std::optional<QString> workspace) {
     return submit<bool>([conversationId = std::move(conversationId),
                          createdAt = std::move(createdAt), id = std::move(id),
-                         text = std::move(text)](StoreDatabase &db) {
+                         text = std::move(text),
+                         workspace = std::move(workspace)](StoreDatabase &db) {
         // Converted here: a local time needs the time-zone files.
         return db.enqueue(conversationId, createdAt.isValid() ? createdAt.toMSecsSinceEpoch() : 0,
-                          id, text);
+                          id, text, workspace);
     });
 }
 
@@ -272,6 +273,11 @@ QCoro::Task<> LocalStore::discardRefused(QString id) {
 
 QCoro::Task<> LocalStore::clear() {
     return submit<void>([](StoreDatabase &db) { db.clear(); });
+}
+
+QCoro::Task<> LocalStore::leaveWorkspace(QString workspace) {
+    return submit<void>(
+        [workspace = std::move(workspace)](StoreDatabase &db) { db.leaveWorkspace(workspace); });
 }
 
 QCoro::Task<> LocalStore::close() {

@@ -65,8 +65,10 @@ public:
     // Queues a message, replacing a queued one with the same id. Once this has finished with
     // true the message is on disk: it survives the app being killed. False when it could not be
     // written (disk full, I/O error, closed store): nothing holds the message then.
-    QCoro::Task<bool> enqueue(QString conversationId, QDateTime createdAt, QString id,
-                              QString text);
+    // `workspace` is the business it is written in ("" when none is chosen); it is sent there
+    // whatever business is in use by then.
+    QCoro::Task<bool> enqueue(QString conversationId, QDateTime createdAt, QString id, QString text,
+                              std::optional<QString> workspace = std::nullopt);
     // The queued messages, of one conversation or of all, oldest first.
     QCoro::Task<QList<QueuedMessage>> outbox(std::optional<QString> conversationId = std::nullopt);
     // Also drops the message's claim.
@@ -104,6 +106,11 @@ public:
     // Deletes every cached conversation, thread, booking, sync cursor, queued and refused
     // message, all or nothing.
     virtual QCoro::Task<> clear();
+    // Leaving the business `workspace` for another: deletes every cached conversation, thread,
+    // booking and sync cursor, all or nothing. Queued and refused messages are kept (typed text
+    // is never thrown away); those that did not yet name their business are marked with
+    // `workspace`, where they were written.
+    virtual QCoro::Task<> leaveWorkspace(QString workspace);
     // Closes the database after the operations already called; later ones give empty results.
     virtual QCoro::Task<> close();
 

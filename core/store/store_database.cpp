@@ -22,7 +22,7 @@ Q_LOGGING_CATEGORY(lcStore, "palvio.store")
 
 namespace {
 
-constexpr int schemaVersion = 3;
+constexpr int schemaVersion = 4;
 
 const QString closedError = QStringLiteral("the local database is closed");
 
@@ -41,10 +41,14 @@ const char *const createBookings = "CREATE TABLE bookings (id TEXT PRIMARY KEY, 
 const char *const createBookingsIndex =
     "CREATE INDEX IF NOT EXISTS idx_bookings_recent ON bookings (updated_at DESC)";
 const char *const createMeta = "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)";
+// workspace: the slug of the business the message was written in ("" for none chosen); null
+// for rows queued before the business was kept with each row.
 const char *const createOutbox =
     "CREATE TABLE IF NOT EXISTS outbox (id TEXT PRIMARY KEY, conversation_id TEXT NOT NULL, "
     "text TEXT NOT NULL, created_at INTEGER NOT NULL, attempts INTEGER NOT NULL DEFAULT 0, "
-    "last_error TEXT)";
+    "last_error TEXT, workspace TEXT)";
+const char *const addOutboxWorkspace = "ALTER TABLE outbox ADD COLUMN workspace TEXT";
+const char *const addRefusedWorkspace = "ALTER TABLE outbox_refused ADD COLUMN workspace TEXT";
 const char *const createOutboxIndex = "CREATE INDEX IF NOT EXISTS idx_outbox_conversation ON "
                                       "outbox (conversation_id, created_at)";
 // Which process is sending a queued message. A table of its own, made on every open, so files
@@ -58,15 +62,15 @@ const char *const insertThread =
 const char *const selectCursor = "SELECT value FROM meta WHERE key = ?";
 const char *const insertCursor = "INSERT OR REPLACE INTO meta (key, value) VALUES (?, ?)";
 const char *const insertOutbox = "INSERT OR REPLACE INTO outbox "
-                                 "(id, conversation_id, text, created_at, attempts) "
-                                 "VALUES (?, ?, ?, ?, 0)";
+                                 "(id, conversation_id, text, created_at, attempts, workspace) "
+                                 "VALUES (?, ?, ?, ?, 0, ?)";
 // rowid breaks ties between messages typed in the same millisecond: they stay in the order
 // they were queued.
 const char *const selectOutbox =
-    "SELECT id, conversation_id, text, created_at, attempts, last_error FROM outbox "
+    "SELECT id, conversation_id, text, created_at, attempts, last_error, workspace FROM outbox "
     "ORDER BY created_at, rowid";
 const char *const selectOutboxOf =
-    "SELECT id, conversation_id, text, created_at, attempts, last_error FROM outbox "
+    "SELECT id, conversation_id, text, created_at, attempts, last_error, workspace FROM outbox "
     "WHERE conversation_id = ? ORDER BY created_at, rowid";
 const char *const deleteOutbox = "DELETE FROM outbox WHERE id = ?";
 // One statement, so the check and the write are one step under SQLite's write lock, which
@@ -89,24 +93,32 @@ const char *const updateAttempt =
 const char *const createRefused =
     "CREATE TABLE IF NOT EXISTS outbox_refused (id TEXT PRIMARY KEY, "
     "conversation_id TEXT NOT NULL, text TEXT NOT NULL, created_at INTEGER NOT NULL, "
-    "attempts INTEGER NOT NULL DEFAULT 0, last_error TEXT)";
+    "attempts INTEGER NOT NULL DEFAULT 0, last_error TEXT, workspace TEXT)";
 const char *const moveToRefused =
     "INSERT OR REPLACE INTO outbox_refused "
-    "(id, conversation_id, text, created_at, attempts, last_error) "
-    "SELECT id, conversation_id, text, created_at, attempts, ? FROM outbox WHERE id = ?";
+    "(id, conversation_id, text, created_at, attempts, last_error, workspace) "
+    "SELECT id, conversation_id, text, created_at, attempts, ?, workspace FROM outbox "
+    "WHERE id = ?";
 const char *const selectRefused =
-    "SELECT id, conversation_id, text, created_at, attempts, last_error FROM outbox_refused "
-    "ORDER BY created_at, rowid";
+    "SELECT id, conversation_id, text, created_at, attempts, last_error, workspace "
+    "FROM outbox_refused ORDER BY created_at, rowid";
 const char *const selectRefusedOf =
-    "SELECT id, conversation_id, text, created_at, attempts, last_error FROM outbox_refused "
-    "WHERE conversation_id = ? ORDER BY created_at, rowid";
+    "SELECT id, conversation_id, text, created_at, attempts, last_error, workspace "
+    "FROM outbox_refused WHERE conversation_id = ? ORDER BY created_at, rowid";
 const char *const moveBackToOutbox =
-    "INSERT OR REPLACE INTO outbox (id, conversation_id, text, created_at, attempts) "
-    "SELECT id, conversation_id, text, ?, 0 FROM outbox_refused WHERE id = ?";
+    "INSERT OR REPLACE INTO outbox (id, conversation_id, text, created_at, attempts, workspace) "
+    "SELECT id, conversation_id, text, ?, 0, workspace FROM outbox_refused WHERE id = ?";
 const char *const deleteRefused = "DELETE FROM outbox_refused WHERE id = ?";
 const char *const clearAll = "DELETE FROM conversations; DELETE FROM threads; "
                              "DELETE FROM bookings; DELETE FROM meta; DELETE FROM outbox; "
                              "DELETE FROM outbox_refused; DELETE FROM outbox_claims;";
+// Leaving a business: what was cached of it goes, the messages typed there stay. Rows that do
+// not yet name their business are marked with the one being left, where they were written.
+const char *const assignOutboxWorkspace = "UPDATE outbox SET workspace = ? WHERE workspace IS NULL";
+const char *const assignRefusedWorkspace =
+    "UPDATE outbox_refused SET workspace = ? WHERE workspace IS NULL";
+const char *const clearCache = "DELETE FROM conversations; DELETE FROM threads; "
+                               "DELETE FROM bookings; DELETE FROM meta;";
 } // namespace sql
 
 // What differs between the two cached lists.
@@ -315,6 +327,8 @@ QueuedMessage queuedMessageOf(sqlite3_stmt *row) {
     message.attempts = sqlite3_column_int(row, 4);
     if (sqlite3_column_type(row, 5) != SQLITE_NULL)
         message.lastError = columnText(row, 5);
+    if (sqlite3_column_type(row, 6) != SQLITE_NULL)
+        message.workspace = columnText(row, 6);
     return message;
 }
 
@@ -425,6 +439,12 @@ bool StoreDatabase::migrate(int fromVersion, QString &error) {
     // cached rows are kept.
     ok = ok && exec(sql::createOutbox) && exec(sql::createOutboxIndex);
     ok = ok && exec(sql::createBookingsIndex);
+    // Version 3 and older kept no business with a queued or refused message: the column is
+    // added, and the rows already queued keep null until the business they were written in is
+    // left (leaveWorkspace).
+    ok = ok && exec(sql::createRefused);
+    ok = ok && (hasColumn("outbox", "workspace") || exec(sql::addOutboxWorkspace));
+    ok = ok && (hasColumn("outbox_refused", "workspace") || exec(sql::addRefusedWorkspace));
     ok = ok &&
          exec(QByteArray("PRAGMA user_version = " + QByteArray::number(schemaVersion)).constData());
     ok = ok && exec("COMMIT");
@@ -560,12 +580,14 @@ void StoreDatabase::setCursor(const QString &key, const QString &value) {
 }
 
 bool StoreDatabase::enqueue(const QString &conversationId, qint64 createdAtMs, const QString &id,
-                            const QString &text) {
+                            const QString &text, const std::optional<QString> &workspace) {
     Use insert(statement(sql::insertOutbox));
     insert.bind(1, id);
     insert.bind(2, conversationId);
     insert.bind(3, text);
     insert.bind(4, createdAtMs);
+    if (workspace)
+        insert.bind(5, *workspace); // unbound stays null
     if (insert.step() != SQLITE_DONE) {
         logFailure("outbox write failed", lastError());
         return false;
@@ -730,6 +752,34 @@ void StoreDatabase::recordAttempt(const QString &id) {
 void StoreDatabase::clear() {
     if (!exec("BEGIN IMMEDIATE") || !exec(sql::clearAll) || !exec("COMMIT"))
         abandonTransaction("clear failed");
+}
+
+void StoreDatabase::leaveWorkspace(const QString &workspace) {
+    if (!exec("BEGIN IMMEDIATE"))
+        return abandonTransaction("workspace clear failed");
+    for (const char *step : {sql::assignOutboxWorkspace, sql::assignRefusedWorkspace}) {
+        Use update(statement(step));
+        update.bind(1, workspace);
+        if (update.step() != SQLITE_DONE)
+            return abandonTransaction("workspace clear failed");
+    }
+    if (!exec(sql::clearCache) || !exec("COMMIT"))
+        abandonTransaction("workspace clear failed");
+}
+
+bool StoreDatabase::hasColumn(const char *table, const char *column) {
+    sqlite3_stmt *info = nullptr;
+    const QByteArray query = QByteArray("PRAGMA table_info(") + table + ')';
+    bool found = false;
+    if (sqlite3_prepare_v2(m_db, query.constData(), -1, &info, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(info) == SQLITE_ROW) {
+            const auto *name = reinterpret_cast<const char *>(sqlite3_column_text(info, 1));
+            if (name && qstrcmp(name, column) == 0)
+                found = true;
+        }
+    }
+    sqlite3_finalize(info);
+    return found;
 }
 
 } // namespace palvio

@@ -52,8 +52,9 @@ public:
     void saveThread(const QString &conversationId, const QJsonObject &json);
     std::optional<QString> cursor(const QString &key);
     void setCursor(const QString &key, const QString &value);
+    // `workspace` none leaves the row's business null (unknown).
     bool enqueue(const QString &conversationId, qint64 createdAtMs, const QString &id,
-                 const QString &text);
+                 const QString &text, const std::optional<QString> &workspace);
     QList<QueuedMessage> outbox(const std::optional<QString> &conversationId);
     QList<QueuedMessage> refused(const std::optional<QString> &conversationId);
     bool refuse(const QString &id, const QString &reason);
@@ -69,8 +70,12 @@ public:
     void release(const QString &id, const QString &owner);
     void recordAttempt(const QString &id);
     void clear();
+    // Deletes the cached conversations, threads, bookings and cursors, all or nothing; queued
+    // and refused messages stay, those without a business marked with `workspace`.
+    void leaveWorkspace(const QString &workspace);
 
 private:
+    bool hasColumn(const char *table, const char *column);
     bool exec(const char *sql);
     sqlite3_stmt *statement(const char *sql);
     QString lastError() const;

@@ -33,8 +33,14 @@ public:
         ++clears;
         co_return;
     }
+    QCoro::Task<> leaveWorkspace(QString workspace) override {
+        left.append(workspace);
+        co_return;
+    }
     QCoro::Task<> close() override { co_return; }
     int clears = 0;
+    // The business left at each switch ("" for none chosen).
+    QStringList left;
 };
 
 } // namespace
@@ -511,17 +517,24 @@ private slots:
         QVERIFY(!m_prefs.contains(keys::workspace));
     }
 
-    void useWorkspaceClearsTheStoreOnlyOnAChange() {
+    // A switch empties the cache of the business left (never the whole store: the outbox
+    // stays) and only when the business changes.
+    void useWorkspaceClearsTheCacheOnlyOnAChange() {
         auto store = std::make_shared<RecordingStore>();
         m_api->setStore(store);
+        const quint64 epoch = m_api->workspaceEpoch();
         settleVoid(m_api->useWorkspace("oman-tours"));
-        QCOMPARE(store->clears, 1);
+        QCOMPARE(store->left, QStringList({""}));
+        QVERIFY(m_api->workspaceEpoch() > epoch);
+        const quint64 chosen = m_api->workspaceEpoch();
         const int writes = m_prefs.writes;
         settleVoid(m_api->useWorkspace("oman-tours"));
-        QCOMPARE(store->clears, 1);
+        QCOMPARE(store->left, QStringList({""}));
+        QCOMPARE(m_api->workspaceEpoch(), chosen);
         QCOMPARE(m_prefs.writes, writes + 1);
         settleVoid(m_api->useWorkspace("desert-trails"));
-        QCOMPARE(store->clears, 2);
+        QCOMPARE(store->left, QStringList({"", "oman-tours"}));
+        QCOMPARE(store->clears, 0);
         QCOMPARE(*m_prefs.value(keys::workspace), QString("desert-trails"));
     }
 

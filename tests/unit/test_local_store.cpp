@@ -118,25 +118,31 @@ private slots:
         QVERIFY(QFile::exists(store->path()));
 
         RawDatabase raw(store->path());
-        QCOMPARE(raw.value("PRAGMA user_version"), "3");
+        QCOMPARE(raw.value("PRAGMA user_version"), "4");
         QCOMPARE(raw.column("SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' "
                             "ORDER BY name"),
                  QStringList({"bookings", "conversations", "idx_bookings_recent",
                               "idx_conversations_recent", "idx_outbox_conversation", "meta",
                               "outbox", "outbox_claims", "outbox_refused", "threads"}));
         QCOMPARE(raw.value("PRAGMA journal_mode"), "wal");
-        QCOMPARE(
-            raw.column("SELECT name FROM pragma_table_info('outbox') ORDER BY cid"),
-            QStringList({"id", "conversation_id", "text", "created_at", "attempts", "last_error"}));
+        for (const char *table : {"outbox", "outbox_refused"}) {
+            QCOMPARE(raw.column(QStringLiteral("SELECT name FROM pragma_table_info('%1') "
+                                               "ORDER BY cid")
+                                    .arg(QLatin1String(table))),
+                     QStringList({"id", "conversation_id", "text", "created_at", "attempts",
+                                  "last_error", "workspace"}));
+        }
     }
 
     // Files older versions of the app left: version 1 without the outbox, version 2 without the
-    // index that serves the booking list's order. Both are brought to the current schema with
-    // their rows, once.
+    // index that serves the booking list's order, version 3 without the business of each queued
+    // or refused message. All are brought to the current schema with their rows, once; rows
+    // queued before name no business.
     void anOlderFileIsUpgradedAndKeepsItsRows_data() {
         QTest::addColumn<int>("version");
         QTest::newRow("version 1") << 1;
         QTest::newRow("version 2") << 2;
+        QTest::newRow("version 3") << 3;
     }
     void anOlderFileIsUpgradedAndKeepsItsRows() {
         QFETCH(int, version);
@@ -159,7 +165,7 @@ private slots:
                 INSERT INTO meta VALUES ('conversations_since', '2024-05-01T00:00:00Z');
                 PRAGMA user_version = 1;)"),
                      QString());
-            if (version == 2) {
+            if (version >= 2) {
                 QCOMPARE(old.exec(R"(
                     CREATE TABLE outbox (id TEXT PRIMARY KEY, conversation_id TEXT NOT NULL,
                                          text TEXT NOT NULL, created_at INTEGER NOT NULL,
@@ -170,8 +176,20 @@ private slots:
                     PRAGMA user_version = 2;)"),
                          QString());
             }
+            if (version == 3) {
+                QCOMPARE(old.exec(R"(
+                    CREATE INDEX idx_bookings_recent ON bookings (updated_at DESC);
+                    CREATE TABLE outbox_refused (id TEXT PRIMARY KEY,
+                        conversation_id TEXT NOT NULL, text TEXT NOT NULL,
+                        created_at INTEGER NOT NULL, attempts INTEGER NOT NULL DEFAULT 0,
+                        last_error TEXT);
+                    INSERT INTO outbox_refused (id, conversation_id, text, created_at, last_error)
+                        VALUES ('refused-0', 'c1', 'no', 2, 'Refused');
+                    PRAGMA user_version = 3;)"),
+                         QString());
+            }
         }
-        const int queuedBefore = version == 2 ? 1 : 0;
+        const int queuedBefore = version >= 2 ? 1 : 0;
         for (int opening = 1; opening <= 2; ++opening) { // the second finds the current version
             std::shared_ptr<LocalStore> store = openStore(m_path);
             QCOMPARE(labels(*settle(store->conversations()).value), QStringList({"c1:old", "c2"}));
@@ -180,12 +198,22 @@ private slots:
             QCOMPARE(*settle(store->cursor("conversations_since")).value,
                      std::optional<QString>("2024-05-01T00:00:00Z"));
             settleVoid(store->enqueue("c1", QDateTime::currentDateTime(),
-                                      QString("queued-%1").arg(opening), "hi"));
-            QCOMPARE(settle(store->outbox()).value->size(), queuedBefore + opening);
+                                      QString("queued-%1").arg(opening), "hi", "oman-tours"));
+            const QList<QueuedMessage> queued = *settle(store->outbox()).value;
+            QCOMPARE(queued.size(), queuedBefore + opening);
+            if (queuedBefore)
+                QCOMPARE(queued.first().workspace, std::optional<QString>());
+            QCOMPARE(queued.last().workspace, std::optional<QString>("oman-tours"));
+            if (version == 3) {
+                const QList<QueuedMessage> refused = *settle(store->refused()).value;
+                QCOMPARE(refused.size(), 1);
+                QCOMPARE(refused.first().lastError, std::optional<QString>("Refused"));
+                QCOMPARE(refused.first().workspace, std::optional<QString>());
+            }
             settleVoid(store->close());
         }
         RawDatabase raw(m_path);
-        QCOMPARE(raw.value("PRAGMA user_version"), "3");
+        QCOMPARE(raw.value("PRAGMA user_version"), "4");
         QCOMPARE(raw.value("SELECT count(*) FROM sqlite_master WHERE name IN "
                            "('idx_outbox_conversation', 'idx_bookings_recent')"),
                  "2");

@@ -215,7 +215,7 @@ private slots:
         QCOMPARE(settle(m_store->outbox()).value->size(), 2);
         QVERIFY(claim("m2"));
         RawDatabase raw(m_path);
-        QCOMPARE(raw.value("PRAGMA user_version"), QString("3"));
+        QCOMPARE(raw.value("PRAGMA user_version"), QString("4"));
     }
 
     // A claim that cannot be written is no claim, and says so in the log.

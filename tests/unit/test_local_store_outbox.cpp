@@ -181,6 +181,52 @@ private slots:
         settleVoid(store->close());
     }
 
+    // Leaving a business: its cached lists, threads and cursors go, every typed message stays
+    // (queued or refused) with the business it was written in. Rows that named none (queued
+    // before the business was kept with each row) take the business left; "" means none was
+    // chosen and stays so.
+    void leavingAWorkspaceKeepsTypedMessages() {
+        std::shared_ptr<LocalStore> store = openStore(m_path);
+        settleVoid(store->saveConversations({QJsonObject{{"id", "c1"}}}, true));
+        settleVoid(store->saveBookings({QJsonObject{{"id", "b1"}}}, true));
+        settleVoid(store->saveThread("c1", QJsonObject{{"id", "c1"}}));
+        settleVoid(store->setCursor("conversations_since", "s1"));
+        settleVoid(store->setCursor("bookings_since", "s2"));
+        settleVoid(store->enqueue("c1", at(0), "legacy", "typed before"));
+        settleVoid(store->enqueue("c1", at(1), "here", "typed in A", "business-a"));
+        settleVoid(store->enqueue("c9", at(2), "nowhere", "typed with none chosen", ""));
+        settleVoid(store->enqueue("c1", at(3), "refused-legacy", "refused"));
+        QVERIFY(*settle(store->refuse("refused-legacy", "No")).value);
+
+        StoreLog log;
+        settleVoid(store->leaveWorkspace("business-a"));
+        QCOMPARE(log.take(), QStringList());
+        QVERIFY(settle(store->conversations()).value->isEmpty());
+        QVERIFY(settle(store->bookings()).value->isEmpty());
+        QVERIFY(!settle(store->thread("c1")).value->has_value());
+        QVERIFY(!settle(store->cursor("conversations_since")).value->has_value());
+        QVERIFY(!settle(store->cursor("bookings_since")).value->has_value());
+
+        QStringList queued;
+        const QList<QueuedMessage> rows = *settle(store->outbox()).value;
+        for (const QueuedMessage &row : rows)
+            queued << row.id + "@" + row.workspace.value_or("null");
+        QCOMPARE(queued, QStringList({"legacy@business-a", "here@business-a", "nowhere@"}));
+        const QList<QueuedMessage> refused = *settle(store->refused()).value;
+        QCOMPARE(refused.size(), 1);
+        QCOMPARE(refused.first().workspace, std::optional<QString>("business-a"));
+
+        // Leaving the next business marks nothing again: every row names its own already.
+        settleVoid(store->leaveWorkspace("business-b"));
+        QCOMPARE(settle(store->outbox()).value->first().workspace,
+                 std::optional<QString>("business-a"));
+        // A refused message queued again keeps its business.
+        QVERIFY(*settle(store->retryRefused("refused-legacy", at(4))).value);
+        QCOMPARE(settle(store->outbox()).value->last().workspace,
+                 std::optional<QString>("business-a"));
+        settleVoid(store->close());
+    }
+
     void operationsRunInTheOrderTheyWereCalled() {
         std::shared_ptr<LocalStore> store = openStore(m_path);
         // Nothing is awaited until all are called: each must see the effect of the earlier.
