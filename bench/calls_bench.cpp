@@ -14,7 +14,8 @@
 //     beside them, both processes idle over the same time;
 //   - the longest time the UI thread was kept from its event loop (a 1 ms heartbeat) during
 //     set-up (Answer pressed until the caller's tone is heard) and during teardown (hang up until
-//     the service has been told); beside them, the idle heartbeat over the same times.
+//     the service has been told), and when sign-out disposes of the call service mid-call;
+//     beside them, the idle heartbeat over the same times.
 
 #include "core/api/api_client.h"
 #include "core/calls/call_media.h"
@@ -59,6 +60,7 @@ namespace {
 
 constexpr int kSamples = 7;
 constexpr int kCpuSamples = 3;
+constexpr int kSignOutSamples = 5;
 constexpr int kCpuWindowMs = 10000;
 const QString kConversation = QStringLiteral("cv-1-2");
 // The tone is at RMS ~0.1 or more after the encoders.
@@ -386,6 +388,31 @@ bool oneCall(Bench &b, CallFigures *f, bool measureCpu) {
     return true;
 }
 
+// A call ended by sign-out: the call service disposed of mid-call (and then deleted, as the
+// session does), its teardown started without waiting. The longest stall from dispose() until
+// the pipeline's release has run on its pool thread (measured up to 500 ms after). The caller is
+// sent away through the service's control afterwards. -1 when the call does not go through.
+double signOutStall(Bench &b) {
+    b.calls = std::make_unique<CallService>(*b.api, b.media.get());
+    const QString callId = b.ring();
+    if (callId.isEmpty())
+        return -1;
+    runToEnd(b.calls->answer());
+    if (b.calls->state() != State::active ||
+        !runUntil([&] { return b.webrtc->receivedLevel() > kHeard; }))
+        return -1;
+    Heartbeat heartbeat;
+    heartbeat.start();
+    b.calls->dispose();
+    b.calls.reset();
+    QEventLoop wait;
+    QTimer::singleShot(500, &wait, &QEventLoop::quit);
+    wait.exec();
+    const double stall = heartbeat.stop();
+    b.service.control("POST", "/control/call-end", {{"callId", callId}});
+    return b.webrtc->packetsReceived() == 0 ? stall : -1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -422,6 +449,18 @@ int main(int argc, char *argv[]) {
         }
     }
 
+    // Sign-out mid-call, last: each ends with the call service gone.
+    Figures signOut, signOutIdle;
+    for (int sample = 0; sample < kSignOutSamples; ++sample) {
+        const double stall = signOutStall(b);
+        if (stall < 0) {
+            std::fprintf(stderr, "the call ended by sign-out did not go through\n");
+            return 1;
+        }
+        signOut.values << stall;
+        signOutIdle.values << bench::idleStall(500);
+    }
+
     std::printf("Calls against the stand-in service's simulated caller (loopback host candidates, "
                 "no STUN; tone microphone, fake output); figures are min / median / max (count), "
                 "after the session's warm-up and one uncounted call\n\n");
@@ -452,6 +491,9 @@ int main(int argc, char *argv[]) {
                 qPrintable(f.teardownStall.text()));
     std::printf("  %-66s %s\n", "idle heartbeat over the same time",
                 qPrintable(f.teardownIdle.text()));
+    std::printf("  %-66s %s\n", "sign-out mid-call: dispose() and 500 ms after",
+                qPrintable(signOut.text()));
+    std::printf("  %-66s %s\n", "idle heartbeat over 500 ms", qPrintable(signOutIdle.text()));
     std::printf("  %-66s %s\n", "(set-up: Answer pressed until the tone is heard)",
                 qPrintable(f.heard.text()));
     std::printf("  %-66s %s\n\n", "(teardown: hang up until the service was told)",
