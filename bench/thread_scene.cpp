@@ -49,19 +49,6 @@ QList<Message> readReply(const QByteArray &reply) {
     return ChatApi::detailFrom(QJsonDocument::fromJson(reply).object()).messages;
 }
 
-QString Figures::text(const char *unit, int decimals) const {
-    QList<double> v = values;
-    std::sort(v.begin(), v.end());
-    if (v.isEmpty())
-        return QStringLiteral("-");
-    const auto n = [decimals](double x) { return QString::number(x, 'f', decimals); };
-    QString line = QStringLiteral("min %1 / median %2").arg(n(v.first()), n(v.at(v.size() / 2)));
-    if (v.size() >= 20)
-        line += QStringLiteral(" / p95 %1").arg(n(v.at(qsizetype(v.size() * 0.95))));
-    return line +
-           QStringLiteral(" / max %1 %2 (%3)").arg(n(v.last()), QLatin1String(unit)).arg(v.size());
-}
-
 const QByteArray kThreadHost = "import QtQuick\n"
                                "import Palvio\n"
                                "Window {\n"

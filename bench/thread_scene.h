@@ -7,6 +7,7 @@
 #include "core/chat/chat_store.h"
 #include "core/records/message.h"
 #include "core/session/session.h"
+#include "figures.h"
 #include "support/memory_preferences.h"
 #include "support/memory_secret_store.h"
 
@@ -29,12 +30,6 @@ inline constexpr int kMessages = 5000;
 QByteArray threadReply(int count);
 // What the engine does with the reply's text before the thread model sees it.
 QList<Message> readReply(const QByteArray &reply);
-
-struct Figures {
-    QList<double> values;
-    // "min / median / max unit (count)", with p95 after the median from 20 values on.
-    QString text(const char *unit = "ms", int decimals = 2) const;
-};
 
 // A 900x720 window with the whole thread screen (set `session`), and one of the same size with
 // a bare ListView of plain text rows laid out from the bottom (set `rows` to a list model).

@@ -131,6 +131,9 @@ int run(Options options) {
     httplib::Server server;
     server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
     server.set_keep_alive_max_count(1000);
+    // A reply goes out as headers, then body: without this, Nagle holds the body back until the
+    // client's delayed ACK of the headers (40 ms on Linux) on a reused connection.
+    server.set_tcp_nodelay(true);
     // Uploads over 16 MB are refused by their route with a sentence; far bigger bodies are not
     // even read into memory.
     server.set_payload_max_length(64 * 1024 * 1024);

@@ -10,7 +10,11 @@
 #include "support/memory_secret_store.h"
 #include "support/settle.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gst/gst.h>
@@ -43,17 +47,89 @@ QString offerWith(const char *media) {
            QLatin1String(media) + QStringLiteral("c=IN IP4 0.0.0.0\r\na=sendrecv\r\n");
 }
 
-// The GStreamer objects made since `start` that are still alive, from the leaks tracer.
-GstTracer *leaksTracer() {
-    GstTracer *found = nullptr;
-    GList *tracers = gst_tracing_get_active_tracers();
-    for (GList *t = tracers; t; t = t->next) {
-        if (!found && qstrcmp(G_OBJECT_TYPE_NAME(t->data), "GstLeaksTracer") == 0)
-            found = GST_TRACER(gst_object_ref(t->data));
+// The GStreamer objects made from start() on and not gone since, from the leaks tracer
+// (GST_TRACERS=leaks). The first call of the process makes what lives as long as GStreamer (pad
+// templates, the DTLS certificate), so a count starts after one whole call.
+class LeakWatch {
+public:
+    LeakWatch() {
+        GList *tracers = gst_tracing_get_active_tracers();
+        for (GList *t = tracers; t; t = t->next) {
+            if (!m_tracer && qstrcmp(G_OBJECT_TYPE_NAME(t->data), "GstLeaksTracer") == 0)
+                m_tracer = GST_TRACER(gst_object_ref(t->data));
+        }
+        g_list_free_full(tracers, gst_object_unref);
     }
-    g_list_free_full(tracers, gst_object_unref);
-    return found;
-}
+    ~LeakWatch() {
+        if (m_tracer) {
+            if (m_tracking)
+                g_signal_emit_by_name(m_tracer, "activity-stop-tracking");
+            gst_object_unref(m_tracer);
+        }
+    }
+    LeakWatch(const LeakWatch &) = delete;
+    LeakWatch &operator=(const LeakWatch &) = delete;
+
+    bool active() const { return m_tracer != nullptr; }
+    void start() {
+        g_signal_emit_by_name(m_tracer, "activity-start-tracking");
+        m_tracking = true;
+    }
+    // The type names of what is still alive. Some objects go a moment after the pipeline has
+    // stopped (the teardown runs on a pool thread, then timers of the DTLS connection), so the
+    // count is read until nothing is left or a few seconds pass. Objects are counted by
+    // address (an address can be reused).
+    QStringList alive() {
+        const bool clean = QTest::qWaitFor([this] { return readCheckpoint(); }, 5000);
+        g_signal_emit_by_name(m_tracer, "activity-stop-tracking");
+        m_tracking = false;
+        QStringList left;
+        if (!clean) {
+            for (auto it = m_count.cbegin(); it != m_count.cend(); ++it) {
+                if (it.value() > 0)
+                    left << m_typeAt.value(it.key());
+            }
+            left.sort();
+        }
+        return left;
+    }
+
+private:
+    bool readCheckpoint() {
+        GstStructure *checkpoint = nullptr;
+        g_signal_emit_by_name(m_tracer, "activity-get-checkpoint", &checkpoint);
+        for (const auto &[list, step] :
+             {std::pair("objects-created-list", 1), std::pair("objects-removed-list", -1)}) {
+            const GValue *entries = gst_structure_get_value(checkpoint, list);
+            for (guint i = 0; entries && i < gst_value_list_get_size(entries); ++i) {
+                const GstStructure *entry =
+                    gst_value_get_structure(gst_value_list_get_value(entries, i));
+                const QByteArray address = gst_structure_get_string(entry, "address");
+                m_count[address] += step;
+                if (step > 0)
+                    m_typeAt[address] =
+                        QString::fromUtf8(gst_structure_get_string(entry, "type-name"));
+            }
+        }
+        gst_structure_free(checkpoint);
+        for (auto it = m_count.cbegin(); it != m_count.cend(); ++it) {
+            if (it.value() > 0)
+                return false;
+        }
+        return true;
+    }
+
+    GstTracer *m_tracer = nullptr;
+    bool m_tracking = false;
+    QHash<QByteArray, int> m_count;
+    QHash<QByteArray, QString> m_typeAt;
+};
+
+// What goes wrong once a call runs (or while it is answered).
+enum Fault { hungUp, signedOut, refused, vanished };
+
+// Marks a row that leaves the microphone or the output to the media's own choice.
+const QString kDefault = QStringLiteral("(default)");
 
 } // namespace
 
@@ -66,6 +142,7 @@ class CallMediaTest : public QObject {
     std::unique_ptr<ApiClient> m_api;
     std::unique_ptr<WebRtcCallMedia> m_media;
     std::unique_ptr<CallService> m_calls;
+    bool m_hadCall = false;
 
     // Rings the call with a simulated caller and hands its offer to the app.
     QString ringWithCaller(const QString &callId) {
@@ -90,6 +167,42 @@ class CallMediaTest : public QObject {
             .object()
             .value("action")
             .toString();
+    }
+
+    // The media made afresh with `options` (the service with it).
+    void remakeMedia(const WebRtcCallMediaOptions &options) {
+        m_calls.reset();
+        m_media = std::make_unique<WebRtcCallMedia>(options);
+        m_calls = std::make_unique<CallService>(*m_api, m_media.get());
+    }
+    // A whole call, answered, heard and hung up.
+    void wholeCall(const QString &callId) {
+        ringWithCaller(callId);
+        QCOMPARE(settleVoid(m_calls->answer()).kind, Ending::ok);
+        QCOMPARE(m_calls->state(), State::active);
+        QTRY_VERIFY_WITH_TIMEOUT(m_media->receivedLevel() > kHeard, 10000);
+        QCOMPARE(settleVoid(m_calls->hangUp()).kind, Ending::ok);
+        m_hadCall = true;
+    }
+    // Counting GStreamer objects starts after the process's first call (see LeakWatch).
+    void warmForCounting(LeakWatch &leaks) {
+        QVERIFY2(leaks.active(), "GST_TRACERS=leaks was not active");
+        if (!m_hadCall)
+            wholeCall("warm-up");
+    }
+    void startCounting(LeakWatch &leaks) {
+        warmForCounting(leaks);
+        if (!QTest::currentTestFailed())
+            leaks.start();
+    }
+    QStringList actions(const QString &callId) {
+        QStringList list;
+        for (const QJsonValue &request : m_service.requests("/api/calls/" + callId))
+            list << QJsonDocument::fromJson(request.toObject().value("body").toString().toUtf8())
+                        .object()
+                        .value("action")
+                        .toString();
+        return list;
     }
 
 private slots:
@@ -144,43 +257,88 @@ private slots:
         QCOMPARE(m_media->packetsReceived(), quint64(0)); // nothing open any more
     }
 
-    // Offers the app cannot take, and a microphone that is not there: back to idle with a
-    // reason, nothing posted to the service.
+    // Offers the app cannot take, and a microphone or output that is not there: back to idle
+    // with a reason, nothing posted to the service, and whatever was built released.
     void unusableCalls_data() {
         QTest::addColumn<QString>("offer");
         QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("sink");
         QTest::addColumn<QString>("reason");
         const QString notConnected = QStringLiteral("That call could not be connected");
+        const QString noMicrophone =
+            QStringLiteral("No microphone was found, so the call could not be answered.");
+        const QString noOutput =
+            QStringLiteral("No speaker or headset was found, so the call could not be answered.");
         QTest::newRow("no audio") << offerWith("m=video 9 UDP/TLS/RTP/SAVPF 96\r\n"
                                                "a=rtpmap:96 VP8/90000\r\n")
-                                  << QString() << notConnected;
+                                  << QString() << QString() << notConnected;
         QTest::newRow("no Opus") << offerWith("m=audio 9 UDP/TLS/RTP/SAVPF 0\r\n"
                                               "a=rtpmap:0 PCMU/8000\r\n")
-                                 << QString() << notConnected;
-        QTest::newRow("not a description") << QStringLiteral("hello") << QString() << notConnected;
+                                 << QString() << QString() << notConnected;
+        QTest::newRow("not a description")
+            << QStringLiteral("hello") << QString() << QString() << notConnected;
         QTest::newRow("no microphone")
             << QString() << QStringLiteral("pulsesrc server=unix:/nonexistent/palvio-test")
-            << QStringLiteral("No microphone was found, so the call could not be answered.");
+            << QString() << noMicrophone;
+        // No sound server and no ALSA device, the devices left to the media's choice: it does
+        // not fall back to a fake device, it says which one is missing.
+        QTest::newRow("no sound server, default microphone")
+            << QString() << kDefault << kDefault << noMicrophone;
+        QTest::newRow("no sound server, default output")
+            << QString() << QString() << kDefault << noOutput;
     }
     void unusableCalls() {
         QFETCH(QString, offer);
         QFETCH(QString, source);
+        QFETCH(QString, sink);
         QFETCH(QString, reason);
-        if (!source.isEmpty()) {
-            WebRtcCallMediaOptions options = testMedia();
-            options.source = source;
-            m_calls.reset();
-            m_media = std::make_unique<WebRtcCallMedia>(options);
-            m_calls = std::make_unique<CallService>(*m_api, m_media.get());
+        LeakWatch leaks;
+        warmForCounting(leaks);
+        if (QTest::currentTestFailed())
+            return;
+        // No PulseAudio to connect to, and an ALSA without devices.
+        QTemporaryDir scratch;
+        const QString emptyAlsa = scratch.filePath("asound.conf");
+        QFile(emptyAlsa).open(QIODevice::WriteOnly);
+        const QByteArray pulseBefore = qgetenv("PULSE_SERVER");
+        const QByteArray alsaBefore = qgetenv("ALSA_CONFIG_PATH");
+        const auto restore = qScopeGuard([&] {
+            for (const auto &[name, value] : {std::pair("PULSE_SERVER", pulseBefore),
+                                              std::pair("ALSA_CONFIG_PATH", alsaBefore)}) {
+                if (value.isEmpty())
+                    qunsetenv(name);
+                else
+                    qputenv(name, value);
+            }
+        });
+        if (source == kDefault || sink == kDefault) {
+            qputenv("PULSE_SERVER", "unix:/nonexistent/palvio-test");
+            qputenv("ALSA_CONFIG_PATH", emptyAlsa.toUtf8());
         }
-        if (offer.isEmpty())
-            ringWithCaller("call-2");
-        else
-            m_calls->incoming("call-2", kConversation, "Mary", std::nullopt, offer);
-        QCOMPARE(settleVoid(m_calls->answer()).kind, Ending::ok);
-        QCOMPARE(m_calls->state(), State::idle);
-        QCOMPARE(m_calls->lastReason(), reason);
-        QVERIFY(m_service.requests("/api/calls/call-2").isEmpty());
+        if (!source.isEmpty() || !sink.isEmpty()) {
+            WebRtcCallMediaOptions options = testMedia();
+            if (!source.isEmpty())
+                options.source = source == kDefault ? QString() : source;
+            if (!sink.isEmpty())
+                options.sink = sink == kDefault ? QString() : sink;
+            remakeMedia(options);
+        }
+        // The first attempt makes what the elements' classes keep for the process (their pad
+        // templates); the second is counted.
+        for (const QString &callId : {QStringLiteral("call-2"), QStringLiteral("call-3")}) {
+            if (callId == QLatin1String("call-3"))
+                leaks.start();
+            if (offer.isEmpty())
+                ringWithCaller(callId);
+            else
+                m_calls->incoming(callId, kConversation, "Mary", std::nullopt, offer);
+            QCOMPARE(settleVoid(m_calls->answer()).kind, Ending::ok);
+            QCOMPARE(m_calls->state(), State::idle);
+            QCOMPARE(m_calls->lastReason(), reason);
+            QVERIFY(m_service.requests("/api/calls/" + callId).isEmpty());
+        }
+        const QStringList alive = leaks.alive();
+        QVERIFY2(alive.isEmpty(), qPrintable(alive.join(", ")));
     }
 
     // "End" while the answer is being prepared: the pipeline goes mid-negotiation, the answer
@@ -204,70 +362,112 @@ private slots:
         QCOMPARE(caller("call-6").value("ended").toBool(), true);
     }
 
-    // A caller that stops sending without hanging up: the app notices the silence and ends it.
-    void vanishedCallerDrops() {
-        ringWithCaller("call-3");
+    // A running call that ends: each way back to idle with its reason and what the service was
+    // told, the pipeline torn down and everything the call made in GStreamer released.
+    void callsEndClean_data() {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("hung up") << int(hungUp) << QString() << QStringList{"answer", "terminate"};
+        // Sign-out disposes of the service mid-call: nothing more is said to the service or to
+        // the listeners, and the teardown does not wait.
+        QTest::newRow("signed out") << int(signedOut) << QString() << QStringList{"answer"};
+        // The service refuses the answer: its sentence is the reason; no reject or terminate.
+        QTest::newRow("answer refused")
+            << int(refused) << QStringLiteral("This call was answered on another device")
+            << QStringList{"answer"};
+        // The caller stops sending without hanging up: the silence limit ends the call.
+        QTest::newRow("caller vanished")
+            << int(vanished) << QStringLiteral("The connection dropped")
+            << QStringList{"answer", "terminate"};
+    }
+    void callsEndClean() {
+        QFETCH(int, fault);
+        QFETCH(QString, reason);
+        QFETCH(QStringList, told);
+        LeakWatch leaks;
+        startCounting(leaks);
+        if (QTest::currentTestFailed())
+            return;
+        const QString callId = QStringLiteral("call-%1").arg(fault + 10);
+        if (fault == refused)
+            m_service.fail("/api/calls/" + callId, 409, 1,
+                           QJsonDocument(QJsonObject{{"error", reason}}).toJson());
+        ringWithCaller(callId);
         QCOMPARE(settleVoid(m_calls->answer()).kind, Ending::ok);
-        QTRY_VERIFY_WITH_TIMEOUT(m_media->packetsReceived() > 0, 10000);
-        QCOMPARE(
-            m_service.control("POST", "/control/call-peer/vanish", {{"callId", "call-3"}}).status,
-            200);
-        QTRY_COMPARE_WITH_TIMEOUT(m_calls->state(), State::idle, 15000);
-        QCOMPARE(m_calls->lastReason(), QString("The connection dropped"));
-        QCOMPARE(lastAction("call-3"), QString("terminate"));
+        if (fault != refused) {
+            QCOMPARE(m_calls->state(), State::active);
+            QTRY_VERIFY_WITH_TIMEOUT(m_media->receivedLevel() > kHeard, 10000);
+        }
+        switch (Fault(fault)) {
+        case hungUp:
+            QCOMPARE(settleVoid(m_calls->hangUp()).kind, Ending::ok);
+            QCOMPARE(caller(callId).value("ended").toBool(), true);
+            break;
+        case signedOut: {
+            int notices = 0;
+            connect(m_calls.get(), &CallService::changed, this, [&notices] { ++notices; });
+            m_calls->dispose();
+            // The pipeline is handed to a pool thread at once; the service goes as at sign-out.
+            QCOMPARE(m_media->packetsReceived(), quint64(0));
+            m_calls.reset();
+            m_media.reset();
+            QTest::qWait(200);
+            QCOMPARE(notices, 0);
+            break;
+        }
+        case refused:
+            break;
+        case vanished:
+            QCOMPARE(
+                m_service.control("POST", "/control/call-peer/vanish", {{"callId", callId}}).status,
+                200);
+            QTRY_COMPARE_WITH_TIMEOUT(m_calls->state(), State::idle, 15000);
+            break;
+        }
+        if (m_calls) {
+            QCOMPARE(m_calls->state(), State::idle);
+            QCOMPARE(m_calls->lastReason(), reason);
+            QCOMPARE(m_media->packetsReceived(), quint64(0)); // nothing open any more
+        }
+        QCOMPARE(actions(callId), told);
+        const QStringList alive = leaks.alive();
+        QVERIFY2(alive.isEmpty(), qPrintable(alive.join(", ")));
     }
 
-    // Everything a call made in GStreamer is released once it is torn down. The first call
-    // of the process makes what lives as long as GStreamer (pad templates, the DTLS
-    // certificate), so one call runs before the count starts.
-    void nothingLeaks() {
-        const auto oneCall = [this](const QString &callId) {
-            ringWithCaller(callId);
-            QCOMPARE(settleVoid(m_calls->answer()).kind, Ending::ok);
-            QTRY_VERIFY_WITH_TIMEOUT(m_media->receivedLevel() > kHeard, 10000);
-            QCOMPARE(settleVoid(m_calls->hangUp()).kind, Ending::ok);
-        };
-        oneCall("call-4");
-        GstTracer *tracer = leaksTracer();
-        QVERIFY2(tracer, "GST_TRACERS=leaks was not active");
-        g_signal_emit_by_name(tracer, "activity-start-tracking");
-        oneCall("call-5");
-
-        // Objects made since tracking began and not gone since, counted by address (an address
-        // can be reused). Some go a moment after the pipeline has stopped (timers of the DTLS
-        // connection), so the count is read until nothing is left or a few seconds pass.
-        QHash<QByteArray, int> count;
-        QHash<QByteArray, QString> typeAt;
-        QStringList alive;
-        const auto readCheckpoint = [&] {
-            GstStructure *checkpoint = nullptr;
-            g_signal_emit_by_name(tracer, "activity-get-checkpoint", &checkpoint);
-            for (const auto &[list, step] :
-                 {std::pair("objects-created-list", 1), std::pair("objects-removed-list", -1)}) {
-                const GValue *entries = gst_structure_get_value(checkpoint, list);
-                for (guint i = 0; entries && i < gst_value_list_get_size(entries); ++i) {
-                    const GstStructure *entry =
-                        gst_value_get_structure(gst_value_list_get_value(entries, i));
-                    const QByteArray address = gst_structure_get_string(entry, "address");
-                    count[address] += step;
-                    if (step > 0)
-                        typeAt[address] =
-                            QString::fromUtf8(gst_structure_get_string(entry, "type-name"));
-                }
-            }
-            gst_structure_free(checkpoint);
-            alive.clear();
-            for (auto it = count.cbegin(); it != count.cend(); ++it) {
-                if (it.value() > 0)
-                    alive << typeAt.value(it.key());
-            }
-            return alive.isEmpty();
-        };
-        const bool clean = QTest::qWaitFor(readCheckpoint, 5000);
-        g_signal_emit_by_name(tracer, "activity-stop-tracking");
-        gst_object_unref(tracer);
-        alive.sort();
-        QVERIFY2(clean, qPrintable(alive.join(", ")));
+    // A STUN server whose name never resolves: ICE gathering never completes, so the answer
+    // goes out at the gathering limit (3 s) with the host candidates found so far, and the call
+    // connects over them.
+    void stunThatNeverAnswers() {
+        LeakWatch leaks;
+        startCounting(leaks);
+        if (QTest::currentTestFailed())
+            return;
+        WebRtcCallMediaOptions options = testMedia();
+        options.stunServers = {QStringLiteral("stun.palvio.invalid:19302")};
+        remakeMedia(options);
+        ringWithCaller("call-20");
+        QElapsedTimer answering;
+        answering.start();
+        QCOMPARE(settleVoid(m_calls->answer()).kind, Ending::ok);
+        const qint64 took = answering.elapsed();
+        QCOMPARE(m_calls->state(), State::active);
+        // Not a speed check: the wait ran to its limit (gathering had not completed) and
+        // did not hang beyond it.
+        QVERIFY2(took >= 2900 && took < 10000, qPrintable(QString::number(took)));
+        const QJsonArray sent = m_service.requests("/api/calls/call-20");
+        QCOMPARE(sent.size(), 1);
+        const QString sdp =
+            QJsonDocument::fromJson(sent[0].toObject().value("body").toString().toUtf8())
+                .object()
+                .value("sdp")
+                .toString();
+        QVERIFY2(sdp.contains("a=candidate:") && sdp.contains("127.0.0.1"), qPrintable(sdp));
+        QTRY_VERIFY_WITH_TIMEOUT(m_media->receivedLevel() > kHeard, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(caller("call-20").value("level").toDouble() > kHeard, 10000);
+        QCOMPARE(settleVoid(m_calls->hangUp()).kind, Ending::ok);
+        const QStringList alive = leaks.alive();
+        QVERIFY2(alive.isEmpty(), qPrintable(alive.join(", ")));
     }
 };
 

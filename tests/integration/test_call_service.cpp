@@ -115,11 +115,46 @@ private slots:
         QCOMPARE(m_media->teardowns, 1);
     }
 
+    // Only one call at a time: a second offer while one rings, is being answered or runs
+    // changes nothing, and the first goes on (rings on to its own limit, or is answered).
+    void aSecondOfferIsIgnored_data() {
+        QTest::addColumn<State>("during");
+        QTest::newRow("ringing") << State::ringing;
+        QTest::newRow("connecting") << State::connecting;
+        QTest::newRow("active") << State::active;
+    }
     void aSecondOfferIsIgnored() {
+        QFETCH(State, during);
+        m_media->answerDelay = 200ms;
+        m_service.fail("/api/calls/call-1", 200, 2, "{}");
+        int notices = 0;
+        connect(m_calls.get(), &CallService::changed, this, [&notices] { ++notices; });
         ring("call-1");
+        std::optional<QCoro::Task<>> answering;
+        if (during != State::ringing)
+            answering.emplace(m_calls->answer());
+        if (during == State::active)
+            QTRY_COMPARE(m_calls->state(), State::active);
+        QCOMPARE(m_calls->state(), during);
+        const int before = notices;
         m_calls->incoming("call-2", "conv-2", "Ali", std::nullopt, "v=0 other");
+        QCOMPARE(notices, before);
+        QCOMPARE(m_calls->state(), during);
         QCOMPARE(*m_calls->callId(), QString("call-1"));
-        QCOMPARE(m_calls->state(), State::ringing);
+        QCOMPARE(m_calls->customerNameText(), QString("Mary"));
+        QCOMPARE(*m_calls->offer(), QString("v=0 offer"));
+        if (during == State::ringing) {
+            // The first call rings on until its ring limit gives it up.
+            QTRY_COMPARE_WITH_TIMEOUT(m_calls->state(), State::idle, 3000);
+            QCOMPARE(m_calls->lastReason(), QString("The caller gave up"));
+        } else {
+            QTRY_COMPARE(m_calls->state(), State::active);
+            QCOMPARE(m_media->answers, 1);
+            const QJsonArray sent = posted("call-1");
+            QCOMPARE(sent.size(), 1);
+            QCOMPARE(actionOf(sent[0]), QString("answer"));
+        }
+        QVERIFY(posted("call-2").isEmpty());
     }
 
     void ringingGivesUp() {

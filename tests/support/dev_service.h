@@ -40,6 +40,8 @@ public:
     void resume();
 
     int port() const { return m_port; }
+    // The process's id; 0 when this object did not start it (attached, or not running).
+    qint64 pid() const { return m_process ? m_process->processId() : 0; }
     QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
     QString error() const { return m_error; }
 
