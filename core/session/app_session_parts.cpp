@@ -1,6 +1,7 @@
 #include "core/session/app_session_parts.h"
 
 #include "core/api/api_client.h"
+#include "core/calls/call_alert.h"
 #include "core/calls/call_service.h"
 #include "core/calls/webrtc_call_media.h"
 #include "core/chat/chat_store.h"
@@ -48,6 +49,7 @@ std::unique_ptr<SessionCalls> AppSessionParts::createCalls(ApiClient &api) {
     auto *media = new WebRtcCallMedia(std::move(options));
     auto calls = std::make_unique<CallService>(api, media);
     media->setParent(calls.get());
+    new CallAlert(*calls, m_notifier, m_windowInFront); // owned by the call service
     // The first negotiation of the process makes the DTLS certificate; paying for it now keeps
     // it off the first answer. It runs on a pool thread and has nothing to report.
     QTimer::singleShot(kWarmUpDelay, calls.get(), [context = calls.get()] {
