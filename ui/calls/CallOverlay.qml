@@ -7,7 +7,9 @@ import Palvio
 // the caller, the call's state or clock, the mute and speaker switches while the call runs, and
 // Decline and Answer while it rings (End otherwise). It takes the keyboard focus when it
 // appears and gives it back where it was when it goes; Tab cycles its own buttons only, Enter
-// answers and Escape declines a ringing call. Nothing under it takes a click meanwhile.
+// answers and Escape declines a ringing call. Nothing under it takes a click meanwhile. A call
+// that ends before anyone meant it to (it could not be answered, the connection dropped) leaves
+// the reason in the window's notice.
 FocusScope {
     id: overlay
     required property PalvioTheme theme
@@ -24,6 +26,8 @@ FocusScope {
     CallOverlayModel {
         id: call
         session: overlay.session
+        // The call screen is gone by now: the window's notice says why the call ended.
+        onEndedEarly: reason => overlay.theme.notices.show(reason, "danger")
     }
 
     // Where the focus was before the call screen took it.

@@ -16,6 +16,7 @@ void CallOverlayModel::setSession(Session *session) {
     m_session = session;
     disconnect(m_watch);
     m_calls = session ? session->calls() : nullptr;
+    m_hadCall = shown();
     if (m_calls)
         m_watch = connect(m_calls, &CallService::changed, this, &CallOverlayModel::follow);
     emit sessionChanged();
@@ -30,6 +31,11 @@ void CallOverlayModel::follow() {
         m_clock.stop();
     emit changed();
     emit statusLineChanged();
+    const bool hasCall = shown();
+    const bool ended = m_hadCall && !hasCall;
+    m_hadCall = hasCall;
+    if (ended && m_calls && !m_calls->lastReason().isEmpty())
+        emit endedEarly(m_calls->lastReason());
 }
 
 bool CallOverlayModel::shown() const {

@@ -59,6 +59,9 @@ signals:
     void sessionChanged();
     void changed();
     void statusLineChanged();
+    // The call went away before anyone meant it to (it could not be answered, the connection
+    // dropped, the caller gave up): `reason` is the sentence that tells the user.
+    void endedEarly(const QString &reason);
 
 private:
     void follow();
@@ -67,6 +70,8 @@ private:
     QPointer<CallService> m_calls;
     QMetaObject::Connection m_watch;
     QTimer m_clock;
+    // Whether the service had a call at the last change: its return to idle is the call's end.
+    bool m_hadCall = false;
 };
 
 } // namespace palvio
