@@ -5,10 +5,12 @@
 #include <QCoroFuture>
 #include <QElapsedTimer>
 #include <QFuture>
+#include <QHostAddress>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QPromise>
 #include <QTimer>
+#include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
 #define GST_USE_UNSTABLE_API
@@ -772,6 +774,15 @@ WebRtcCallMediaOptions WebRtcCallMediaOptions::fromEnvironment() {
                                          .split(QLatin1Char(','), Qt::SkipEmptyParts))
             options.stunServers.append(server.trimmed());
     }
+    return options;
+}
+
+WebRtcCallMediaOptions WebRtcCallMediaOptions::forService(const QString &serviceUrl) {
+    WebRtcCallMediaOptions options = fromEnvironment();
+    const QString host = QUrl(serviceUrl).host();
+    options.loopback = host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
+    if (options.loopback)
+        options.stunServers.clear();
     return options;
 }
 

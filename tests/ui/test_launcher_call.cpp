@@ -132,12 +132,11 @@ private slots:
         }
         QVERIFY2(!m_conversation.isEmpty(), "the demo data has no conversation with Mary");
 
-        // The microphone is a test tone and the output a sink that plays nothing; no STUN server
-        // is asked (the caller is on this machine).
+        // The microphone is a test tone and the output a sink that plays nothing; everything
+        // else is as staff have it.
         QProcessEnvironment env;
         env.insert("PALVIO_CALL_SOURCE", "audiotestsrc is-live=true wave=sine freq=660 volume=0.5");
         env.insert("PALVIO_CALL_SINK", "fakesink sync=false async=false");
-        env.insert("PALVIO_STUN_SERVERS", "");
         const QString failure = m_launcher.start(m_service.baseUrl(), env);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY(m_launcher.signIn(kStaff, DevService::password));
