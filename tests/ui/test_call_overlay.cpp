@@ -326,6 +326,28 @@ private slots:
         QVERIFY(!shown("notice"));
     }
 
+    // A call taken and ended from the keyboard before anything of the section had the focus:
+    // afterwards the keyboard works the app again (Tab reaches its controls, the section
+    // shortcuts switch sections), instead of staying with the call screen that is gone.
+    void theKeyboardComesBackAfterACallEndedWithIt() {
+        QVERIFY(open());
+        QQuickItem *before = focus();
+        QVERIFY(!before || !overlay()->isAncestorOf(before));
+        QVERIFY(ring("call-keys"));
+        QTRY_COMPARE(focus(), item("answerCall"));
+        QTest::keyClick(m_host->window(), Qt::Key_Return);
+        QTRY_COMPARE(model()->state(), QString("active"));
+        QTRY_COMPARE(focus(), item("endCall"));
+        QTest::keyClick(m_host->window(), Qt::Key_Return);
+        QTRY_VERIFY(!overlay()->isVisible());
+        QCOMPARE(actions("call-keys"), QStringList({"answer", "terminate"}));
+
+        QTest::keyClick(m_host->window(), Qt::Key_Tab);
+        QTRY_VERIFY(focus() && focus()->isVisible() && !overlay()->isAncestorOf(focus()));
+        QTest::keyClick(m_host->window(), Qt::Key_1, Qt::ControlModifier);
+        QTRY_COMPARE(frame()->section(), 0);
+    }
+
     // The answer cannot be made (no microphone here): the call screen goes, the service is not
     // told, and the window's notice says why, for the eye and for the screen reader.
     void aCallThatCannotBeAnsweredSaysWhy() {

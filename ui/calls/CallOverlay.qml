@@ -42,8 +42,23 @@ FocusScope {
         } else {
             const back = returnFocus
             returnFocus = null
-            // The app under the overlay shows again first; then the focus goes back.
-            Qt.callLater(function() { if (back && back.visible) back.forceActiveFocus() })
+            // The call screen lets go of the focus: a scope above it that takes the focus back
+            // would otherwise hand it straight down to the hidden call screen again.
+            overlay.focus = false
+            // The app under the overlay shows again first; then the focus goes back, or, with
+            // nothing to go back to, to the app's first control.
+            Qt.callLater(function() {
+                if (back && back.visible) {
+                    back.forceActiveFocus()
+                    return
+                }
+                const current = overlay.Window.activeFocusItem
+                if (current && current.visible && !overlay.holds(current))
+                    return
+                const next = overlay.nextItemInFocusChain(true)
+                if (next && !overlay.holds(next))
+                    next.forceActiveFocus(Qt.TabFocusReason)
+            })
         }
     }
     onRingingChanged: if (shown) Qt.callLater(overlay.focusFirst)
