@@ -131,17 +131,34 @@ RouteReply ringCall(Service &service, const RouteRequest &request) {
             return RouteReply::error(500, "The simulated caller could not start: " + error);
         }
     }
+    // The service knows who calls: the conversation's customer, unless the request says
+    // otherwise (or leaves a field out on purpose with null).
+    QJsonObject caller;
+    if (to.conversation->name) {
+        caller.insert("customerName", qstr(*to.conversation->name));
+    }
+    if (!to.conversation->phone.empty()) {
+        caller.insert("from", qstr(to.conversation->phone));
+    }
+    for (const char *key : {"customerName", "from"}) {
+        if (const auto value = request.body.value(QLatin1String(key)); !value.isUndefined()) {
+            caller.insert(QLatin1String(key), value);
+        }
+        if (caller.value(QLatin1String(key)).isNull()) {
+            caller.remove(QLatin1String(key));
+        }
+    }
     service.calls.ring(*callId, {*to.workspaceId, to.conversation->id});
     service.callHistory.rang(*callId, *to.workspaceId, to.conversation->id,
-                             textField(request.body, "customerName"),
-                             textField(request.body, "from"), nowMs());
+                             textField(caller, "customerName"), textField(caller, "from"), nowMs());
     QJsonObject data{{"callId", qstr(*callId)},
                      {"conversationId", qstr(to.conversation->id)},
                      {"ringing", true}};
-    for (const char *key : {"customerName", "from", "offer"}) {
-        if (const auto value = request.body.value(QLatin1String(key)); !value.isUndefined()) {
-            data.insert(QLatin1String(key), value);
-        }
+    for (auto it = caller.begin(); it != caller.end(); ++it) {
+        data.insert(it.key(), it.value());
+    }
+    if (const auto offer = request.body.value("offer"); !offer.isUndefined()) {
+        data.insert("offer", offer);
     }
     if (!peer) {
         return queued(service.events.publish(to.workspaceId, "call", data));

@@ -37,6 +37,7 @@ InboxApp::InboxApp(Services services, QObject *parent)
     if (!parts) {
         auto own = std::make_unique<AppSessionParts>(*m_notifier, *m_channel);
         own->setConversationOpener([this](const QString &id) { openConversation(id); });
+        own->setWindowInFront([this] { return m_window && m_window->isActive(); });
         m_ownParts = std::move(own);
         parts = m_ownParts.get();
     }

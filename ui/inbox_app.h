@@ -64,7 +64,7 @@ public:
     MethodChannel &channel() const { return *m_channel; }
     // The user opened a notification: brings the window forward and, when `id` names a
     // conversation of the list, opens it. The placeholders of notifications without a
-    // conversation ("msg", "notification") only bring the window forward.
+    // conversation ("msg", "notification", "call") only bring the window forward.
     void openConversation(const QString &id);
 
 private:

@@ -61,8 +61,9 @@ void CallService::setState(State state) {
     emit changed();
 }
 
-void CallService::incoming(const QString &callId, const QString &, const QString &customerName,
-                           const std::optional<QString> &from, const QString &offer) {
+void CallService::incoming(const QString &callId, const QString &conversationId,
+                           const QString &customerName, const std::optional<QString> &from,
+                           const QString &offer) {
     if (m_state != State::idle || m_disposed)
         return;
     ++m_generation;
@@ -73,6 +74,7 @@ void CallService::incoming(const QString &callId, const QString &, const QString
     m_lastReason.clear();
     setState(State::ringing);
     m_ringTimer.start(m_timings.ringLimit);
+    emit rang(conversationId);
 }
 
 QCoro::Task<> CallService::answer() {

@@ -72,6 +72,9 @@ public:
 
 signals:
     void changed();
+    // A new call started ringing. `conversationId` is the caller's conversation ("" when the
+    // offer named none): handed on for whoever tells the user, never kept here.
+    void rang(const QString &conversationId);
 
 private:
     void reset(const QString &reason = {});

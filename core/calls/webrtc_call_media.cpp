@@ -4,7 +4,9 @@
 #include "core/calls/webrtc_call.h"
 
 #include <QCoroFuture>
+#include <QHostAddress>
 #include <QPointer>
+#include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <stdexcept>
@@ -23,6 +25,15 @@ WebRtcCallMediaOptions WebRtcCallMediaOptions::fromEnvironment() {
                                          .split(QLatin1Char(','), Qt::SkipEmptyParts))
             options.stunServers.append(server.trimmed());
     }
+    return options;
+}
+
+WebRtcCallMediaOptions WebRtcCallMediaOptions::forService(const QString &serviceUrl) {
+    WebRtcCallMediaOptions options = fromEnvironment();
+    const QString host = QUrl(serviceUrl).host();
+    options.loopback = host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
+    if (options.loopback)
+        options.stunServers.clear();
     return options;
 }
 

@@ -36,6 +36,11 @@ struct WebRtcCallMediaOptions {
     // The defaults, with PALVIO_CALL_SOURCE, PALVIO_CALL_SINK and PALVIO_STUN_SERVERS (a comma
     // separated list; set but empty for none) applied when set.
     static WebRtcCallMediaOptions fromEnvironment();
+    // The environment's options for calls relayed by the service at `serviceUrl`. A service on
+    // this machine (the stand-in service) has its callers here too: candidates are gathered on
+    // 127.0.0.1 alone, where a STUN server can add nothing, so none is asked (one that cannot be
+    // reached would hold every answer for the whole gathering limit).
+    static WebRtcCallMediaOptions forService(const QString &serviceUrl);
 };
 
 // The call's media over GStreamer's webrtcbin: the microphone through echo cancelling, noise

@@ -1,6 +1,7 @@
 #include "core/session/app_session_parts.h"
 
 #include "core/api/api_client.h"
+#include "core/calls/call_alert.h"
 #include "core/calls/call_service.h"
 #include "core/calls/webrtc_call_media.h"
 #include "core/chat/chat_store.h"
@@ -10,9 +11,7 @@
 #include "core/store/local_store.h"
 
 #include <QDateTime>
-#include <QHostAddress>
 #include <QTimer>
-#include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace palvio {
@@ -30,24 +29,16 @@ QCoro::Task<std::shared_ptr<LocalStore>> AppSessionParts::openStore(QString staf
 
 namespace {
 
-// A service on this machine (the stand-in service) relays callers on this machine too, which
-// only reach the app over loopback.
-bool onThisMachine(const QString &serviceUrl) {
-    const QString host = QUrl(serviceUrl).host();
-    return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
-}
-
 // How long after the session starts the call media warms up: start-up has the processor first.
 constexpr auto kWarmUpDelay = std::chrono::seconds(3);
 
 } // namespace
 
 std::unique_ptr<SessionCalls> AppSessionParts::createCalls(ApiClient &api) {
-    WebRtcCallMediaOptions options = WebRtcCallMediaOptions::fromEnvironment();
-    options.loopback = onThisMachine(api.baseUrl());
-    auto *media = new WebRtcCallMedia(std::move(options));
+    auto *media = new WebRtcCallMedia(WebRtcCallMediaOptions::forService(api.baseUrl()));
     auto calls = std::make_unique<CallService>(api, media);
     media->setParent(calls.get());
+    new CallAlert(*calls, m_notifier, m_windowInFront); // owned by the call service
     // The first negotiation of the process makes the DTLS certificate; paying for it now keeps
     // it off the first answer. It runs on a pool thread and has nothing to report.
     QTimer::singleShot(kWarmUpDelay, calls.get(), [context = calls.get()] {

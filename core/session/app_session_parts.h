@@ -22,6 +22,9 @@ public:
     void setConversationOpener(std::function<void(const QString &)> open) {
         m_openConversation = std::move(open);
     }
+    // Whether the app's window is the active one: a call that starts ringing meanwhile is
+    // announced with a desktop notification only when it is not. Unset: always announced.
+    void setWindowInFront(std::function<bool()> inFront) { m_windowInFront = std::move(inFront); }
 
     QCoro::Task<std::shared_ptr<LocalStore>> openStore(QString staffId) override;
     std::unique_ptr<SessionCalls> createCalls(ApiClient &api) override;
@@ -37,6 +40,7 @@ private:
     Notifier &m_notifier;
     MethodChannel &m_channel;
     std::function<void(const QString &)> m_openConversation;
+    std::function<bool()> m_windowInFront;
     QString m_databaseDirectory;
     QString m_recordingsFolder;
 };

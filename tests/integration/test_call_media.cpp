@@ -228,6 +228,28 @@ private slots:
         m_api.reset();
     }
 
+    // A service on this machine has its callers here: only loopback candidates, no STUN server
+    // (one out of reach would hold every answer for the gathering limit). Others keep STUN.
+    void optionsForTheService_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("loopback");
+        QTest::newRow("IPv4 loopback") << "http://127.0.0.1:8080" << true;
+        QTest::newRow("localhost") << "http://localhost:8080" << true;
+        QTest::newRow("IPv6 loopback") << "http://[::1]:8080" << true;
+        QTest::newRow("the service") << "https://api.palvio.app" << false;
+        QTest::newRow("another machine") << "http://192.168.1.20:8080" << false;
+    }
+    void optionsForTheService() {
+        QFETCH(QString, url);
+        QFETCH(bool, loopback);
+        qunsetenv("PALVIO_STUN_SERVERS");
+        const WebRtcCallMediaOptions options = WebRtcCallMediaOptions::forService(url);
+        QCOMPARE(options.loopback, loopback);
+        QCOMPARE(options.stunServers.isEmpty(), loopback);
+        if (!loopback)
+            QCOMPARE(options.stunServers, WebRtcCallMediaOptions().stunServers);
+    }
+
     // Both ways, mute, and hanging up.
     void talkMuteAndHangUp() {
         ringWithCaller("call-1");

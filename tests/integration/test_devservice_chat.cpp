@@ -538,6 +538,43 @@ private slots:
         QCOMPARE(events->data("call")[1],
                  QJsonObject({{"callId", "wa-9"}, {"conversationId", "cv-1-2"}}));
         QCOMPARE(events->data("call")[2], QJsonObject({{"callId", "elsewhere"}}));
+
+        // The service knows who calls: without a name and number the conversation's customer's
+        // go with the call, and in the call log; null leaves one out.
+        QJsonObject customer;
+        for (const QJsonValue &c : list()["conversations"].toArray()) {
+            if (c["id"].toString() == "cv-1-3")
+                customer = c["customer"].toObject();
+        }
+        QVERIFY(!customer["name"].toString().isEmpty() && !customer["phone"].toString().isEmpty());
+        QCOMPARE(m_service
+                     .control("POST", "/control/call",
+                              {{"callId", "wa-10"}, {"conversationId", "cv-1-3"}})
+                     .status,
+                 200);
+        QCOMPARE(m_service
+                     .control("POST", "/control/call",
+                              {{"callId", "wa-11"},
+                               {"conversationId", "cv-1-3"},
+                               {"customerName", QJsonValue::Null},
+                               {"from", "+96899999999"}})
+                     .status,
+                 200);
+        QTRY_COMPARE(events->data("call").size(), 5);
+        QCOMPARE(events->data("call")[3], QJsonObject({{"callId", "wa-10"},
+                                                       {"conversationId", "cv-1-3"},
+                                                       {"ringing", true},
+                                                       {"customerName", customer["name"]},
+                                                       {"from", customer["phone"]}}));
+        QCOMPARE(events->data("call")[4], QJsonObject({{"callId", "wa-11"},
+                                                       {"conversationId", "cv-1-3"},
+                                                       {"ringing", true},
+                                                       {"from", "+96899999999"}}));
+        const QJsonArray log = api("GET", "/api/calls").json()["calls"].toArray();
+        QVERIFY(!log.isEmpty());
+        QCOMPARE(log[1]["id"].toString(), QString("wa-10"));
+        QCOMPARE(log[1]["customerName"], customer["name"]);
+        QCOMPARE(log[1]["customerPhone"], customer["phone"]);
     }
 
     void controlRefusals_data() {

@@ -162,12 +162,17 @@ public:
         return true;
     }
 
-    // The whole screen, as `name`.png in the test output folder.
-    void screenshot(const QString &name) {
+    // The whole screen, as `name`.png in the test output folder (made when missing). The file's
+    // path, or empty when there is no screenshot tool or nothing was written.
+    QString screenshot(const QString &name) {
         if (!QFileInfo::exists("/usr/bin/import"))
-            return;
+            return {};
         const QString dir = qEnvironmentVariable("PALVIO_TEST_OUTPUT", QDir::tempPath());
-        output("/usr/bin/import", {"-window", "root", dir + "/" + name + ".png"});
+        QDir().mkpath(dir);
+        const QString file = dir + "/" + name + ".png";
+        QFile::remove(file);
+        output("/usr/bin/import", {"-window", "root", file});
+        return QFileInfo(file).size() > 0 ? file : QString();
     }
 
 private:

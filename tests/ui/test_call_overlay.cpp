@@ -3,9 +3,11 @@
 // section is open, takes the keyboard and gives it back, Escape declines it (the service gets
 // the reject), End while connecting declines, a running call shows its clock and switches, and
 // a call the service ends leaves the section as it was. Media comes from a stand-in written to
-// the media contract, which can hold the answer and the teardown so that each state can be seen.
+// the media contract, which can hold the answer and the teardown so that each state can be seen,
+// or refuse the answer. A call that could not be answered says why in the window's notice.
 // PNGs of the four states go to $PALVIO_TEST_OUTPUT.
 
+#include "core/api/api_errors.h"
 #include "core/calls/call_media.h"
 #include "core/calls/call_service.h"
 #include "screen_session.h"
@@ -65,6 +67,8 @@ public:
     int teardowns = 0;
     bool muted = false;
     std::optional<bool> speaker;
+    // The answer fails with this sentence, as a missing microphone makes it.
+    QString refusal;
 
     QCoro::Task<QString> answer(QString offer) override {
         ++answers;
@@ -72,6 +76,8 @@ public:
             co_await qCoro(this, &HeldMedia::released);
         if (failAnswer)
             throw std::runtime_error("no microphone");
+        if (!refusal.isEmpty())
+            throw ApiException(refusal);
         co_return QStringLiteral("v=0 answer-to ") + offer;
     }
     QCoro::Task<> teardown() override {
@@ -340,6 +346,53 @@ private slots:
         QTRY_VERIFY(!calls->loading() && calls->records().size() == 5);
         QCOMPARE(calls->records().first().customerName, QString("Mary Ann Smith"));
         QCOMPARE(calls->records().first().summary, QString("Answered · 1 min"));
+        // Ended as meant: nothing to explain.
+        QVERIFY(!shown("notice"));
+    }
+
+    // A call taken and ended from the keyboard before anything of the section had the focus:
+    // afterwards the keyboard works the app again (Tab reaches its controls, the section
+    // shortcuts switch sections), instead of staying with the call screen that is gone.
+    void theKeyboardComesBackAfterACallEndedWithIt() {
+        QVERIFY(open());
+        QQuickItem *before = focus();
+        QVERIFY(!before || !overlay()->isAncestorOf(before));
+        QVERIFY(ring("call-keys"));
+        QTRY_COMPARE(focus(), item("answerCall"));
+        QTest::keyClick(m_host->window(), Qt::Key_Return);
+        QTRY_COMPARE(model()->state(), QString("active"));
+        QTRY_COMPARE(focus(), item("endCall"));
+        QTest::keyClick(m_host->window(), Qt::Key_Return);
+        QTRY_VERIFY(!overlay()->isVisible());
+        QCOMPARE(actions("call-keys"), QStringList({"answer", "terminate"}));
+
+        QTest::keyClick(m_host->window(), Qt::Key_Tab);
+        QTRY_VERIFY(focus() && focus()->isVisible() && !overlay()->isAncestorOf(focus()));
+        QTest::keyClick(m_host->window(), Qt::Key_1, Qt::ControlModifier);
+        QTRY_COMPARE(frame()->section(), 0);
+    }
+
+    // The answer cannot be made (no microphone here): the call screen goes, the service is not
+    // told, and the window's notice says why, for the eye and for the screen reader.
+    void aCallThatCannotBeAnsweredSaysWhy() {
+        QVERIFY(open());
+        const QString why =
+            QStringLiteral("No microphone was found, so the call could not be answered.");
+        m_callMedia->refusal = why;
+        QVERIFY(ring("call-no-mic"));
+        QTRY_COMPARE(focus(), item("answerCall"));
+        QVERIFY(!shown("notice"));
+        QTest::keyClick(m_host->window(), Qt::Key_Return);
+        QTRY_VERIFY(!overlay()->isVisible());
+        QCOMPARE(m_callMedia->answers, 1);
+        QVERIFY(actions("call-no-mic").isEmpty());
+        QTRY_VERIFY(shown("notice"));
+        QCOMPARE(item("noticeText")->property("text").toString(), why);
+        QAccessibleInterface *notice = QAccessible::queryAccessibleInterface(item("notice"));
+        QVERIFY(notice);
+        QCOMPARE(notice->role(), QAccessible::AlertMessage);
+        QCOMPARE(notice->text(QAccessible::Name), why);
+        QVERIFY(m_host->save(m_host->grab(), "call-not-answered.png"));
     }
     // A sheet open when a call rings stays open under it with nothing of it shown or reachable:
     // the call has the keys, Escape declines the call and not the sheet, and afterwards the

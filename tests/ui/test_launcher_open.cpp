@@ -2,8 +2,11 @@
 // as the program runs them, a real stand-in service and a notification server on the session
 // bus. A customer's message becomes a notification; opening it brings the window forward and
 // opens that conversation. Notifications without a conversation only bring the window forward.
+// A call that starts ringing while another window is in front is announced the same way, and
+// opening it brings the window forward with the ringing call on top.
 
 #include "core/api/api_client.h"
+#include "core/calls/call_service.h"
 #include "core/chat/chat_store.h"
 #include "core/notify/method_channel.h"
 #include "core/notify/notifier.h"
@@ -23,7 +26,9 @@
 
 #include <QDBusConnection>
 #include <QGuiApplication>
+#include <QJsonObject>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -36,6 +41,9 @@ class NoUrls final : public UrlOpener {
 public:
     bool open(const QUrl &) override { return false; }
 };
+
+// Never answered here: any text stands for the caller's offer.
+const QString kOffer = QStringLiteral("v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\n");
 
 } // namespace
 
@@ -60,6 +68,19 @@ class LauncherOpenTest : public QObject {
     ChatStore *chat() {
         Session *session = m_app->state().session();
         return session ? session->chat() : nullptr;
+    }
+
+    CallService *calls() {
+        Session *session = m_app->state().session();
+        return session ? session->calls() : nullptr;
+    }
+    QQuickItem *answerButton() { return m_window->findChild<QQuickItem *>("answerCall"); }
+
+    void bringElsewhereForward() {
+        m_elsewhere.show();
+        m_elsewhere.requestActivate();
+        QTRY_VERIFY(m_elsewhere.isActive());
+        QVERIFY(!m_window->isActive());
     }
 
     // The user opens the latest notification while another window is in front.
@@ -159,6 +180,75 @@ private slots:
         QCOMPARE(reply.ending.kind, Ending::ok);
         QTRY_VERIFY(m_window->isActive());
         QCOMPARE(chat()->openIdText(), openBefore);
+    }
+
+    // A call starts ringing while the staff member works in another window: one notification
+    // names the caller. Opening it brings the window forward with the ringing call on top and
+    // Answer holding the keyboard; a call from a conversation also opens it beneath the call.
+    void aCallRingingWhileAwayIsAnnounced_data() {
+        QTest::addColumn<bool>("fromConversation");
+        QTest::newRow("from a conversation") << true;
+        QTest::newRow("without a conversation") << false;
+    }
+    void aCallRingingWhileAwayIsAnnounced() {
+        QFETCH(bool, fromConversation);
+        QVERIFY(calls() && calls()->state() == CallService::State::idle);
+        bringElsewhereForward();
+        const QString openBefore = chat()->openIdText();
+        const qsizetype shown = m_notifications.notifications().size();
+        const QString callId = fromConversation ? "call-away-1" : "call-away-2";
+        QString target;
+        if (fromConversation) {
+            target = chat()->conversations().first().id;
+            if (target == openBefore)
+                target = chat()->conversations().last().id;
+            QVERIFY(m_service.ringCall(callId, target, "Mary Ann Smith", "+96890001111", kOffer) >
+                    0);
+        } else {
+            QVERIFY(m_service.pushEvent(
+                        "call",
+                        QJsonObject{{"callId", callId}, {"ringing", true}, {"offer", kOffer}}) > 0);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_notifications.notifications().size(), shown + 1, 10000);
+        const auto notice = m_notifications.notifications().last();
+        QCOMPARE(notice.summary, fromConversation ? QString("Mary Ann Smith") : QString("Unknown"));
+        QCOMPARE(notice.body, fromConversation ? QString("Incoming WhatsApp call from +96890001111")
+                                               : QString("Incoming WhatsApp call"));
+        QCOMPARE(notice.actions, QStringList({"default", "Open"}));
+        QCOMPARE(calls()->state(), CallService::State::ringing);
+
+        m_notifications.invokeAction(notice.id);
+        QTRY_VERIFY(m_window->isActive());
+        QVERIFY(answerButton() && answerButton()->isVisible());
+        QTRY_COMPARE(m_window->activeFocusItem(), answerButton());
+        if (fromConversation)
+            QTRY_COMPARE_WITH_TIMEOUT(chat()->openIdText(), target, 10000);
+        else
+            QCOMPARE(chat()->openIdText(), openBefore);
+        // Opening the conversation beneath left the call screen and its keyboard alone.
+        QCOMPARE(m_window->activeFocusItem(), answerButton());
+        QCOMPARE(calls()->state(), CallService::State::ringing);
+
+        QVERIFY(m_service.endCall(callId) > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(calls()->state(), CallService::State::idle, 10000);
+        QCOMPARE(m_notifications.notifications().size(), shown + 1);
+    }
+
+    // While the window is in front the call screen is announcement enough. A service notice
+    // sent after the call shows that everything before it reached the notification server.
+    void noNotificationForACallWhileTheWindowIsInFront() {
+        m_window->requestActivate();
+        QTRY_VERIFY(m_window->isActive());
+        const qsizetype shown = m_notifications.notifications().size();
+        QVERIFY(m_service.ringCall("call-here-1", chat()->conversations().first().id,
+                                   "Mary Ann Smith", "+96890001111", kOffer) > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(calls()->state(), CallService::State::ringing, 10000);
+        QVERIFY(m_service.notification("Payment received", "Order 1043 is paid") > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_notifications.notifications().size(), shown + 1, 10000);
+        QCOMPARE(m_notifications.notifications().last().summary, QString("Payment received"));
+
+        QVERIFY(m_service.endCall("call-here-1") > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(calls()->state(), CallService::State::idle, 10000);
     }
 };
 

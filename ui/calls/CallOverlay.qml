@@ -7,7 +7,9 @@ import Palvio
 // the caller, the call's state or clock, the mute and speaker switches while the call runs, and
 // Decline and Answer while it rings (End otherwise). It takes the keyboard focus when it
 // appears and gives it back where it was when it goes; Tab cycles its own buttons only, Enter
-// answers and Escape declines a ringing call. Nothing under it takes a click meanwhile.
+// answers and Escape declines a ringing call. Nothing under it takes a click meanwhile. A call
+// that ends before anyone meant it to (it could not be answered, the connection dropped) leaves
+// the reason in the window's notice.
 FocusScope {
     id: overlay
     required property PalvioTheme theme
@@ -48,8 +50,27 @@ FocusScope {
             const back = returnFocus
             returnFocus = null
             covering = false
-            // The app under the overlay shows again first; then the focus goes back.
-            Qt.callLater(function() { if (back && back.visible) back.forceActiveFocus() })
+            // The call screen lets go of the focus: a scope above it that takes the focus back
+            // would otherwise hand it straight down to the hidden call screen again.
+            overlay.focus = false
+            // The app under the overlay shows again first; then the focus goes back, or, with
+            // nothing to go back to, to the app's first control.
+            Qt.callLater(function() {
+                if (back && back.visible) {
+                    back.forceActiveFocus()
+                    return
+                }
+                const window = overlay.hostWindow || overlay.Window.window
+                if (!window)
+                    return
+                const current = window.activeFocusItem
+                if (current && current.visible && current !== window.contentItem
+                        && !overlay.holds(current))
+                    return
+                const next = window.contentItem.nextItemInFocusChain(true)
+                if (next && !overlay.holds(next))
+                    next.forceActiveFocus(Qt.TabFocusReason)
+            })
         }
     }
     onRingingChanged: if (shown) Qt.callLater(overlay.focusFirst)
