@@ -69,4 +69,50 @@ GstElement *deviceElement(GstElement *element) {
     return found;
 }
 
+CallOutputs findOutputs() {
+    ensureGstreamer();
+    CallOutputs outputs;
+    GstDeviceMonitor *monitor = gst_device_monitor_new();
+    gst_device_monitor_add_filter(monitor, "Audio/Sink", nullptr);
+    // Started, the sound server's provider also learns which output is the default one.
+    const bool started = gst_device_monitor_start(monitor);
+    GList *devices = gst_device_monitor_get_devices(monitor);
+    if (started)
+        gst_device_monitor_stop(monitor);
+    for (GList *at = devices; at; at = at->next) {
+        GstDevice *device = GST_DEVICE(at->data);
+        // Sound-server outputs carry the sink name that the output's "device" property takes.
+        if (!g_object_class_find_property(G_OBJECT_GET_CLASS(device), "internal-name"))
+            continue;
+        gchar *name = nullptr;
+        g_object_get(device, "internal-name", &name, nullptr);
+        const QString sink = QString::fromUtf8(name ? name : "");
+        g_free(name);
+        if (sink.isEmpty())
+            continue;
+        GstStructure *properties = gst_device_get_properties(device);
+        gboolean isDefault = FALSE;
+        QString formFactor;
+        QString roles;
+        if (properties) {
+            gst_structure_get_boolean(properties, "is-default", &isDefault);
+            formFactor =
+                QString::fromUtf8(gst_structure_get_string(properties, "device.form_factor") ?: "");
+            roles = QString::fromUtf8(gst_structure_get_string(properties, "device.intended_roles")
+                                          ?: "");
+            gst_structure_free(properties);
+        }
+        static const QStringList kEar{QStringLiteral("headset"), QStringLiteral("headphone"),
+                                      QStringLiteral("handset"), QStringLiteral("hands-free")};
+        if (isDefault && outputs.loudspeaker.isEmpty())
+            outputs.loudspeaker = sink;
+        if (outputs.earpiece.isEmpty() &&
+            (kEar.contains(formFactor) || roles.split(u' ').contains(QStringLiteral("phone"))))
+            outputs.earpiece = sink;
+    }
+    g_list_free_full(devices, gst_object_unref);
+    gst_object_unref(monitor);
+    return outputs;
+}
+
 } // namespace palvio::calls

@@ -29,4 +29,14 @@ GstElement *parseBin(const QString &description, const char *what);
 // The first element inside `element` (or itself) with a "device" property: the output device.
 GstElement *deviceElement(GstElement *element);
 
+// The sound server's outputs as the speaker switch sees them, by their sink names: the desktop's
+// default output (the loudspeaker side) and a headset or headphones when one is plugged in (the
+// side held to the ear). Either is empty when there is none. Asks GStreamer's device monitor,
+// which can take a moment: call it off the UI thread.
+struct CallOutputs {
+    QString loudspeaker;
+    QString earpiece;
+};
+CallOutputs findOutputs();
+
 } // namespace palvio::calls

@@ -254,8 +254,14 @@ void WebRtcCallMedia::Call::setMuted(bool muted) {
 void WebRtcCallMedia::Call::setDevice(const QString &device) {
     if (device.isEmpty() || !m_output)
         return;
-    if (GstElement *target = deviceElement(m_output))
+    if (GstElement *target = deviceElement(m_output)) {
         g_object_set(target, "device", device.toUtf8().constData(), nullptr);
+        m_device = device;
+    }
+}
+
+bool WebRtcCallMedia::Call::routable() const {
+    return m_output && deviceElement(m_output);
 }
 
 void WebRtcCallMedia::Call::connectSignal(GstElement *element, const char *signal,

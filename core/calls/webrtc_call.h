@@ -102,7 +102,12 @@ public:
     void answered(std::chrono::milliseconds silenceLimit);
 
     void setMuted(bool muted);
+    // Sends the call's audio to the named output; empty changes nothing.
     void setDevice(const QString &device);
+    // The output takes a device name (a sound server's sink), so the speaker switch can move it.
+    bool routable() const;
+    // The output named last by setDevice; empty while the output's own default plays.
+    const QString &device() const { return m_device; }
 
     quint64 packets() const { return m_bridge->packets; }
     double level() const { return m_bridge->level; }
@@ -140,6 +145,7 @@ private:
     GstElement *m_webrtc = nullptr;
     GstElement *m_volume = nullptr;
     GstElement *m_output = nullptr;
+    QString m_device;
     GstElement *m_echoProbe = nullptr;
     std::optional<QPromise<void>> m_step;
     calls::Structure m_reply;

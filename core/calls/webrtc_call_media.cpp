@@ -1,5 +1,6 @@
 #include "core/calls/webrtc_call_media.h"
 
+#include "core/calls/call_devices.h"
 #include "core/calls/call_sdp.h"
 #include "core/calls/webrtc_call.h"
 
@@ -105,9 +106,23 @@ void WebRtcCallMedia::setMuted(bool muted) {
 
 QCoro::Task<> WebRtcCallMedia::setSpeaker(bool speaker) {
     m_speaker = speaker;
-    if (m_call)
-        m_call->setDevice(speaker ? m_options.speakerDevice : m_options.otherDevice);
-    co_return;
+    if (!m_call)
+        co_return;
+    QString device = speaker ? m_options.speakerDevice : m_options.otherDevice;
+    // Without outputs named in the options, the sound server's: the default output for the
+    // loudspeaker, a headset for the ear. The default plays already until the call is moved.
+    const bool movedAway = !m_call->device().isEmpty();
+    if (device.isEmpty() && m_call->routable() && (!speaker || movedAway)) {
+        QPointer<WebRtcCallMedia> self(this);
+        const quint64 number = m_call->number;
+        const calls::CallOutputs outputs = co_await QtConcurrent::run(calls::findOutputs);
+        if (!self || !self->m_call || self->m_call->number != number || self->m_speaker != speaker)
+            co_return;
+        device = speaker ? outputs.loudspeaker : outputs.earpiece;
+        qCDebug(lcCallMedia).noquote() << "[Calls] speaker" << (speaker ? "on" : "off") << "->"
+                                       << (device.isEmpty() ? QStringLiteral("unchanged") : device);
+    }
+    m_call->setDevice(device);
 }
 
 quint64 WebRtcCallMedia::packetsReceived() const {

@@ -13,7 +13,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -490,6 +492,71 @@ private slots:
         QCOMPARE(settleVoid(m_calls->hangUp()).kind, Ending::ok);
         const QStringList alive = leaks.alive();
         QVERIFY2(alive.isEmpty(), qPrintable(alive.join(", ")));
+    }
+    // The speaker switch moves the call between the sound server's outputs: off, to the
+    // headset; on, back to the default output. A PulseAudio server of this test's own with two
+    // silent outputs stands in for the desk's speakers and headset.
+    void speakerMovesTheCallBetweenOutputs() {
+        if (QStandardPaths::findExecutable("pulseaudio").isEmpty() ||
+            QStandardPaths::findExecutable("pactl").isEmpty())
+            QSKIP("PulseAudio is not installed (scripts/deps installs it)");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString server = "unix:" + dir.filePath("pulse.sock");
+        QProcess pulse;
+        pulse.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        pulse.start("pulseaudio",
+                    {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                     "--log-level=error", "-L",
+                     "module-native-protocol-unix socket=" + dir.filePath("pulse.sock"), "-L",
+                     "module-null-sink sink_name=speakers", "-L",
+                     "module-null-sink sink_name=headset "
+                     "sink_properties=device.form_factor=headset"});
+        QVERIFY(pulse.waitForStarted());
+        const auto stop = qScopeGuard([&] {
+            pulse.terminate();
+            pulse.waitForFinished(5000);
+            qunsetenv("PULSE_SERVER");
+        });
+        const auto pactl = [&](const QStringList &args) {
+            QProcess run;
+            run.start("pactl", QStringList{"-s", server} + args);
+            run.waitForFinished(5000);
+            return run.exitCode() == 0 ? QString::fromUtf8(run.readAllStandardOutput()) : QString();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!pactl({"info"}).isEmpty(), 10000);
+        pactl({"set-default-sink", "speakers"});
+        qputenv("PULSE_SERVER", server.toUtf8());
+        // The sink the call's stream plays to, by name.
+        const auto playingTo = [&] {
+            QMap<QString, QString> sinks;
+            for (const QString &line : pactl({"list", "short", "sinks"}).split('\n')) {
+                const QStringList cells = line.split('\t');
+                if (cells.size() > 1)
+                    sinks[cells[0]] = cells[1];
+            }
+            const QStringList inputs = pactl({"list", "short", "sink-inputs"}).split('\n');
+            const QStringList cells = inputs.value(0).split('\t');
+            return cells.size() > 1 ? sinks.value(cells[1]) : QString();
+        };
+
+        WebRtcCallMediaOptions options = testMedia();
+        options.sink = QStringLiteral("pulsesink");
+        remakeMedia(options);
+        ringWithCaller("call-speaker");
+        QCOMPARE(settleVoid(m_calls->answer()).kind, Ending::ok);
+        QCOMPARE(m_calls->state(), State::active);
+        QTRY_VERIFY_WITH_TIMEOUT(m_media->receivedLevel() > kHeard, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(playingTo(), QString("speakers"), 10000);
+
+        m_calls->toggleSpeaker();
+        QVERIFY(!m_calls->speaker());
+        QTRY_COMPARE_WITH_TIMEOUT(playingTo(), QString("headset"), 10000);
+        m_calls->toggleSpeaker();
+        QTRY_COMPARE_WITH_TIMEOUT(playingTo(), QString("speakers"), 10000);
+        // Still heard after the moves.
+        QTRY_VERIFY_WITH_TIMEOUT(m_media->receivedLevel() > kHeard, 10000);
+        QCOMPARE(settleVoid(m_calls->hangUp()).kind, Ending::ok);
     }
 };
 
