@@ -3,6 +3,7 @@
 // a list that was still loading for the business left never fills the new one's.
 
 #include "core/api/api_client.h"
+#include "core/bookings/bookings_api.h"
 #include "core/chat/chat_store.h"
 #include "core/session/session.h"
 #include "core/store/local_store.h"
@@ -194,6 +195,37 @@ private slots:
         QCOMPARE(lists.size(), 2);
         QCOMPARE(lists[0]["headers"].toObject()["x-palvio-workspace"].toString(), kFirst);
         QCOMPARE(lists[1]["headers"].toObject()["x-palvio-workspace"].toString(), kSecond);
+    }
+
+    // The same for the booking list: a sync of the first business answering after the switch
+    // fails instead of giving its bookings, and leaves neither rows nor a cursor in the cache.
+    void aLateBookingListOfTheBusinessLeftIsNotCached() {
+        m_service.delay("/api/orders", 1500, 1);
+        std::optional<Settled<QList<Order>>> late;
+        auto syncing = [&]() -> QCoro::Task<> {
+            Settled<QList<Order>> result;
+            try {
+                result.value = co_await BookingsApi::orders(m_api.get(), QString());
+            } catch (...) {
+                result.ending = Ending::of(std::current_exception());
+            }
+            late = std::move(result);
+        };
+        auto sync = syncing();
+        QVERIFY(
+            QTest::qWaitFor([&] { return m_service.requests("/api/orders").size() == 1; }, 5000));
+        QCOMPARE(settleVoid(m_api->useWorkspace(kSecond)).kind, Ending::ok);
+        QVERIFY(QTest::qWaitFor([&] { return late.has_value(); }, 10000));
+        QCOMPARE(late->ending.kind, Ending::transport);
+        QVERIFY(settle(m_store->bookings()).value->isEmpty());
+        QVERIFY(!settle(m_store->cursor(BookingsApi::cursorKey)).value->has_value());
+        // The next sync is a full one of the second business.
+        const Settled<QList<Order>> next = settle(BookingsApi::orders(m_api.get(), QString()));
+        QCOMPARE(next.ending.kind, Ending::ok);
+        QVERIFY(!next.value->isEmpty());
+        const QJsonArray asked = m_service.requests("/api/orders");
+        QCOMPARE(asked.last()["query"].toString(), QString());
+        QCOMPARE(asked.last()["headers"].toObject()["x-palvio-workspace"].toString(), kSecond);
     }
 
     // The thread of the first business that answers after the switch is neither shown nor
