@@ -13,6 +13,7 @@
 #include "ui/profile/account_editors.h"
 #include "ui/profile/profile_screen.h"
 
+#include <QAbstractItemModelTester>
 #include <QImage>
 #include <QJsonDocument>
 #include <QQuickItem>
@@ -79,6 +80,7 @@ class ProfileViewTest : public QObject, ScreenSession {
 
     QQuickItem m_nothing;
     std::unique_ptr<Appearance> m_appearance;
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> m_testers;
 
     ProfileScreen *screen() const {
         return m_host->find("profile")->property("model").value<ProfileScreen *>();
@@ -120,6 +122,11 @@ class ProfileViewTest : public QObject, ScreenSession {
                               {"height", size.height()},
                               {"appearance", QVariant::fromValue(m_appearance.get())}}))
             return false;
+        // Before the lists arrive: their resets, row changes and removals are checked too.
+        for (QAbstractItemModel *list :
+             {screen()->alerts(), screen()->devices(), screen()->workspaces()})
+            m_testers.push_back(std::make_unique<QAbstractItemModelTester>(
+                list, QAbstractItemModelTester::FailureReportingMode::QtTest));
         m_host->window()->requestActivate();
         if (!QTest::qWaitForWindowActive(m_host->window()))
             return false;
@@ -139,6 +146,7 @@ private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
     void init() { startService(); }
     void cleanup() {
+        m_testers.clear();
         release();
         m_appearance.reset();
         m_service.reset();
@@ -370,7 +378,7 @@ private slots:
             seen += row->property("granted").toBool() ? '1' : '0';
         }
         QCOMPARE(seen, granted);
-        if (role == "admin") {
+        if (role == "FINANCE") {
             QVERIFY(m_host->save(m_host->grab(), "profile-role-sheet-light.png"));
             kit()->setDark(true);
             QVERIFY(m_host->save(m_host->grab(), "profile-role-sheet-dark.png"));

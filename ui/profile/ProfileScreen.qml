@@ -63,6 +63,18 @@ Item {
             width: Math.min(scroller.width - 32, 680)
             spacing: 24
 
+            Text {
+                objectName: "profileHeading"
+                Layout.fillWidth: true
+                text: "Profile"
+                color: screen.theme.ink
+                font.pointSize: screen.theme.points(26)
+                font.weight: Font.Bold
+                font.letterSpacing: -0.6
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+
             // 1. Who is signed in.
             Panel {
                 objectName: "identityPanel"
