@@ -5,6 +5,7 @@
 #include "core/notify/method_channel.h"
 #include "core/notify/notifier.h"
 #include "core/platform/apple_sign_in.h"
+#include "core/platform/colour_scheme.h"
 #include "core/platform/package_info.h"
 #include "core/platform/reduce_motion.h"
 #include "core/session/app_session_parts.h"
@@ -47,10 +48,13 @@ InboxApp::InboxApp(Services services, QObject *parent)
     m_state = std::make_unique<InboxAppState>(*m_api, *m_appearance, *parts, *services.urls,
                                               PackageInfo::current(), InboxAppState::Timings{});
 
-    // Qt 6.4 has no colour-scheme hint: a dark window colour in the system palette means the
-    // system prefers dark.
-    m_appearance->setSystemPrefersDark(
-        QGuiApplication::palette().color(QPalette::Window).lightness() < 128);
+    // "Automatic" follows the desktop's colour scheme, also when it changes while the app runs.
+    m_colourScheme = std::make_unique<DesktopColourScheme>(DesktopColourScheme::Sources{
+        .askPortal = true, .toolkitDark = &DesktopColourScheme::paletteIsDark});
+    m_appearance->setSystemPrefersDark(m_colourScheme->prefersDark());
+    connect(m_colourScheme.get(), &DesktopColourScheme::changed, m_appearance.get(),
+            [this] { m_appearance->setSystemPrefersDark(m_colourScheme->prefersDark()); });
+    m_colourScheme->start();
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, m_state.get(),
             &InboxAppState::onApplicationStateChanged);
 

@@ -18,6 +18,7 @@ class ApiClient;
 class AppPlatform;
 class Appearance;
 class AppleSignIn;
+class DesktopColourScheme;
 class InboxAppState;
 class MediaNetworkFactory;
 class MethodChannel;
@@ -73,6 +74,7 @@ private:
     std::unique_ptr<SessionParts> m_ownParts;
     std::unique_ptr<ApiClient> m_api;
     std::unique_ptr<Appearance> m_appearance;
+    std::unique_ptr<DesktopColourScheme> m_colourScheme;
     std::unique_ptr<InboxAppState> m_state;
     std::unique_ptr<AppleSignIn> m_ownApple;
     std::unique_ptr<ReduceMotion> m_ownMotion;

@@ -3,11 +3,13 @@ import QtQuick.Controls.Basic
 import Palvio
 
 // The outlined button: at least 44 high, radius 10, text 14.5 semi-bold, outline-variant border,
-// with an optional leading icon.
+// with an optional leading icon. `tint` and `borderColour` recolour it (a destructive action).
 Button {
     id: button
     required property PalvioTheme theme
     property string iconName
+    property color tint: theme.primary
+    property color borderColour: theme.outlineVariant
 
     implicitHeight: Math.max(44, implicitContentHeight + topPadding + bottomPadding)
     leftPadding: 18
@@ -32,14 +34,14 @@ Button {
                 anchors.verticalCenter: parent.verticalCenter
                 name: button.iconName
                 size: 18
-                color: button.theme.primary
+                color: button.tint
             }
             Text {
                 id: label
                 width: Math.min(implicitWidth, button.availableWidth - (lead.visible ? 26 : 0))
                 anchors.verticalCenter: parent.verticalCenter
                 text: button.text
-                color: button.theme.primary
+                color: button.tint
                 font.pointSize: button.theme.points(14.5)
                 font.weight: Font.DemiBold
                 elide: Text.ElideRight
@@ -50,10 +52,10 @@ Button {
 
     background: Rectangle {
         radius: 10
-        color: button.down ? button.theme.alpha(button.theme.primary, 0.10)
-                           : button.hovered ? button.theme.alpha(button.theme.primary, 0.05)
+        color: button.down ? button.theme.alpha(button.tint, 0.10)
+                           : button.hovered ? button.theme.alpha(button.tint, 0.05)
                                             : "transparent"
         border.width: 1
-        border.color: button.theme.outlineVariant
+        border.color: button.borderColour
     }
 }

@@ -12,6 +12,7 @@ ColumnLayout {
     property alias text: input.text
     property alias enabledInput: input.enabled
     property alias inputMethodHints: input.inputMethodHints
+    property alias echoMode: input.echoMode
     property alias field: input
     // Room kept free at the field's end for a button laid over it.
     property real endInset: 16

@@ -88,6 +88,7 @@ ApplicationWindow {
             focus: true
             theme: kit
             session: window.appState.session
+            appearance: window.appState.appearance
             navigation: window.appState.navigation
             notifier: window.notifier
             windowLayout: window.windowLayout

@@ -12,6 +12,8 @@ FocusScope {
     id: shell
     required property PalvioTheme theme
     property Session session
+    // The theme setting, for the profile's choice.
+    property Appearance appearance: null
     property Navigation navigation
     property Notifier notifier
     // Run by the profile screen's sign-out.
@@ -293,18 +295,7 @@ FocusScope {
                     anchors.fill: parent
                     active: frameModel.section === 4
                     visible: active
-                    sourceComponent: SectionPlaceholder {
-                        theme: shell.theme
-                        title: "Profile"
-                        iconName: "person"
-                        detail: "Your account, workspaces, devices and alerts will be shown here."
-                        OutlinedButton {
-                            objectName: "signOut"
-                            theme: shell.theme
-                            text: "Sign out"
-                            onClicked: if (typeof shell.signOut === "function") shell.signOut()
-                        }
-                    }
+                    sourceComponent: shell.profileComponent
                 }
             }
         }
@@ -421,6 +412,15 @@ FocusScope {
             objectName: "peopleScreen"
             theme: shell.theme
             session: shell.session
+        }
+    }
+    property Component profileComponent: Component {
+        ProfileScreen {
+            objectName: "profileScreen"
+            theme: shell.theme
+            session: shell.session
+            appearance: shell.appearance
+            signOut: shell.signOut
         }
     }
 }
