@@ -13,6 +13,7 @@
 #include <QCoroTask>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QSettings>
 
 #include <optional>
 
@@ -24,7 +25,9 @@ int runApp(palvio::SingleInstance &single) {
     desktop->identifyApplication();
     // The launcher's end of the channel lives as long as the program; the app joins it.
     palvio::MethodChannel launcherEnd(palvio::Notifier::channelName);
-    palvio::NativeBridge bridge(launcherEnd, *desktop);
+    QSettings launcherSettings;
+    palvio::NativeBridge bridge(launcherEnd, *desktop,
+                                palvio::NativeBridge::deviceTokenFrom(launcherSettings));
 
     palvio::SettingsPreferences preferences;
     palvio::KeychainSecretStore secrets;

@@ -3,7 +3,11 @@
 #include "launcher_platform.h"
 
 #include <QLoggingCategory>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QVariantMap>
+#include <array>
 #include <optional>
 
 Q_LOGGING_CATEGORY(lcBridge, "palvio.launcher")
@@ -40,10 +44,12 @@ std::optional<qint64> integerOf(const QVariant &value) {
 
 } // namespace
 
-NativeBridge::NativeBridge(MethodChannel &channel, LauncherPlatform &platform, QObject *parent)
+NativeBridge::NativeBridge(MethodChannel &channel, LauncherPlatform &platform, QString deviceToken,
+                           QObject *parent)
     : QObject(parent)
     , m_channel(&channel)
-    , m_platform(&platform) {
+    , m_platform(&platform)
+    , m_deviceToken(std::move(deviceToken)) {
     QPointer<NativeBridge> self(this);
     auto handler = [self](QString method, QVariant argument) -> QCoro::Task<ChannelReply> {
         if (!self)
@@ -64,10 +70,14 @@ QCoro::Task<ChannelReply> NativeBridge::answer(QString method, QVariant argument
         co_return ChannelReply::notImplemented();
 
     if (method == QStringLiteral("register")) {
-        // There is no remote push service on this desktop, so a grant registers nothing
-        // further and no "apnsToken" ever follows.
+        // There is no remote push service on this desktop: the grant is answered with the
+        // installation's own token at once, and no "apnsToken" follows. The app registers it
+        // as it would a push token, so this computer is listed among the staff member's devices.
         const bool granted = co_await platform->requestPermission();
-        co_return granted ? ChannelReply::of(QStringLiteral("granted")) : ChannelReply::absent();
+        if (!granted)
+            co_return ChannelReply::absent();
+        co_return ChannelReply::of(m_deviceToken.isEmpty() ? QStringLiteral("granted")
+                                                           : m_deviceToken);
     }
     if (method == QStringLiteral("showNotification")) {
         if (argument.typeId() != QMetaType::QVariantMap)
@@ -93,6 +103,20 @@ QCoro::Task<ChannelReply> NativeBridge::answer(QString method, QVariant argument
     if (method == QStringLiteral("registerVoip"))
         co_return ChannelReply::absent();
     co_return ChannelReply::notImplemented();
+}
+
+QString NativeBridge::deviceTokenFrom(QSettings &settings) {
+    static const QString key = QStringLiteral("push/deviceToken");
+    static const QRegularExpression shape(QStringLiteral("^[0-9a-f]{64}$"));
+    const QString kept = settings.value(key).toString();
+    if (shape.match(kept).hasMatch())
+        return kept;
+    std::array<quint32, 8> words{};
+    QRandomGenerator::system()->generate(words.begin(), words.end());
+    const QByteArray bytes(reinterpret_cast<const char *>(words.data()), sizeof(words));
+    const QString made = QString::fromLatin1(bytes.toHex());
+    settings.setValue(key, made);
+    return made;
 }
 
 void NativeBridge::openConversation(const QString &conversationId) {

@@ -129,6 +129,15 @@ QCoro::Task<> Push::stop() {
     m_voipToken.reset();
 }
 
+QStringList Push::tokens() const {
+    QStringList list;
+    if (m_alertToken && !m_alertToken->isEmpty())
+        list << *m_alertToken;
+    if (m_voipToken && !m_voipToken->isEmpty())
+        list << *m_voipToken;
+    return list;
+}
+
 QCoro::Task<> Push::registerToken(QString token, QString kind) {
     if (token.isEmpty())
         co_return;

@@ -37,6 +37,7 @@ public:
     QCoro::Task<> begin();
     // Removes the alert and then the VoIP registration; every failure is dropped.
     QCoro::Task<> stop() override;
+    QStringList tokens() const override;
 
     // One call of the launcher. The answer is absent once the work is done; a token that is not
     // text or an incoming call that is not a map is answered with an error.

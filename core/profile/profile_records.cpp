@@ -27,6 +27,7 @@ Workspace Workspace::fromJson(const QJsonObject &json) {
 RegisteredDevice RegisteredDevice::fromJson(const QJsonObject &json) {
     RegisteredDevice device;
     device.id = json::string(json.value("id"_L1));
+    device.token = json::string(json.value("token"_L1));
     device.platform = json::string(json.value("platform"_L1), device.platform);
     device.kind = json::string(json.value("kind"_L1), device.kind);
     device.lastSeenAt =

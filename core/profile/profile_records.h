@@ -28,9 +28,11 @@ struct Workspaces {
 };
 
 // A device registered for alerts ("ALERT") or calls ("VOIP"). An absent or unreadable
-// "lastSeenAt" reads as the moment of reading.
+// "lastSeenAt" reads as the moment of reading. `token` is the registered token when the service
+// tells it ("" otherwise): how the app knows its own registrations in the list.
 struct RegisteredDevice {
     QString id;
+    QString token;
     QString platform = QStringLiteral("IOS");
     QString kind = QStringLiteral("ALERT");
     QDateTime lastSeenAt;

@@ -252,8 +252,10 @@ void InboxAppState::startSession() {
     if (m_prepared && m_prepared->ready)
         attachPrepared();
     m_push = m_parts.createPush(m_api, m_calls.get());
-    if (m_push)
+    if (m_push) {
+        m_sessionView->setPush(m_push.get());
         m_push->start();
+    }
     m_parts.requestNotificationPermission();
 }
 

@@ -3,6 +3,7 @@
 #include "core/api/api_client.h"
 #include "core/calls/call_service.h"
 #include "core/chat/chat_store.h"
+#include "core/session/session_parts.h"
 
 #include <QLoggingCategory>
 
@@ -28,6 +29,14 @@ ChatStore *Session::chat() const {
 
 CallService *Session::calls() const {
     return m_calls;
+}
+
+void Session::setPush(SessionPush *push) {
+    m_push = push;
+}
+
+QStringList Session::deviceTokens() const {
+    return m_push ? m_push->tokens() : QStringList();
 }
 
 QCoro::Task<> Session::switchWorkspace(QString slug) {

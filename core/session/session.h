@@ -14,6 +14,7 @@ namespace palvio {
 class ApiClient;
 class CallService;
 class ChatStore;
+class SessionPush;
 
 // One signed-in session as the screens see it: the engines the root made for it, typed. The
 // root makes one when a session starts and drops it when the session ends, so a screen that
@@ -42,6 +43,12 @@ public:
     ChatStore *chat() const;
     CallService *calls() const;
 
+    // The device's push registrations of this session, once push has started.
+    void setPush(SessionPush *push);
+    // The tokens this device registered with the service in this session; the profile marks
+    // the rows of the device list that carry one of them as this computer.
+    QStringList deviceTokens() const;
+
     // Moves the session to the business `slug`: the client points every later request at it
     // (the cache of the business left is emptied; queued messages stay and still go to the
     // business they were written in), then the conversation list is loaded again from nothing.
@@ -59,6 +66,7 @@ private:
     QPointer<ApiClient> m_api;
     QPointer<ChatStore> m_chat;
     QPointer<CallService> m_calls;
+    QPointer<SessionPush> m_push;
 };
 
 } // namespace palvio

@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QStringList>
 #include <memory>
 
 namespace palvio {
@@ -42,6 +43,8 @@ public:
     virtual void start() = 0;
     // Unregisters the device while the credentials are still held; never throws.
     virtual QCoro::Task<> stop() = 0;
+    // The tokens this device has reported in this session (none when push is not available).
+    virtual QStringList tokens() const { return {}; }
 };
 
 // Makes the per-session objects and reaches the app-wide services the root starts.

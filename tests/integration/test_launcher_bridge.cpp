@@ -12,6 +12,9 @@
 #include "support/settle.h"
 
 #include <QDBusConnection>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVariantMap>
 
@@ -96,6 +99,38 @@ private slots:
         QVERIFY(isAbsent(bridge().call("register")));
         // No remote push here: nothing but the answers was sent back.
         QVERIFY(bridge().received.isEmpty());
+    }
+
+    // This desktop has no remote push: the grant is answered with the installation's own token,
+    // which stays the same across starts and is made again only when missing or malformed.
+    void registerAnswersTheInstallationsToken() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QString token;
+        {
+            QSettings settings(dir.filePath("launcher.ini"), QSettings::IniFormat);
+            token = NativeBridge::deviceTokenFrom(settings);
+            QVERIFY2(QRegularExpression("^[0-9a-f]{64}$").match(token).hasMatch(),
+                     qPrintable(token));
+            QCOMPARE(NativeBridge::deviceTokenFrom(settings), token);
+        }
+        QSettings settings(dir.filePath("launcher.ini"), QSettings::IniFormat);
+        QCOMPARE(NativeBridge::deviceTokenFrom(settings), token);
+        settings.setValue("push/deviceToken", "not-a-token");
+        const QString remade = NativeBridge::deviceTokenFrom(settings);
+        QVERIFY(remade != token && remade.size() == 64);
+
+        MethodChannel app{QStringLiteral("test/token")};
+        MethodChannel launcher{QStringLiteral("test/token")};
+        MethodChannel::join(app, launcher);
+        LinuxDesktop desktop;
+        NativeBridge bridge(launcher, desktop, remade);
+        Settled<ChannelReply> granted = settle(app.invoke("register", {}), 30000);
+        QCOMPARE(granted.ending.kind, Ending::ok);
+        QCOMPARE(granted.value->value, QVariant(remade));
+        m_server->stop();
+        granted = settle(app.invoke("register", {}), 30000);
+        QVERIFY(isAbsent(*granted.value));
     }
 
     void showNotification_data() {

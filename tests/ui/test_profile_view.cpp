@@ -4,6 +4,8 @@
 // their refusals, the theme choice, the picture, a failed load and the sign-out confirmation.
 // PNGs go to $PALVIO_TEST_OUTPUT.
 
+#include "core/notify/method_channel.h"
+#include "core/notify/push.h"
 #include "core/platform/package_info.h"
 #include "core/profile/profile_api.h"
 #include "core/session/appearance.h"
@@ -18,6 +20,7 @@
 #include <QJsonDocument>
 #include <QQuickItem>
 #include <QTest>
+#include <functional>
 
 using namespace palvio;
 using namespace palvio::test;
@@ -81,6 +84,8 @@ class ProfileViewTest : public QObject, ScreenSession {
     QQuickItem m_nothing;
     std::unique_ptr<Appearance> m_appearance;
     std::vector<std::unique_ptr<QAbstractItemModelTester>> m_testers;
+    // Run by load() between signing in and showing the screen.
+    std::function<bool()> m_beforeHost;
 
     ProfileScreen *screen() const {
         return m_host->find("profile")->property("model").value<ProfileScreen *>();
@@ -116,6 +121,8 @@ class ProfileViewTest : public QObject, ScreenSession {
     }
     bool load(const QString &email, bool dark = false, QSize size = {900, 1500}) {
         signInAs(email, "p");
+        if (m_beforeHost && !m_beforeHost())
+            return false;
         m_appearance = std::make_unique<Appearance>(m_prefs);
         if (!loadHost(kHost, {{"dark", dark},
                               {"width", size.width()},
@@ -146,6 +153,7 @@ private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
     void init() { startService(); }
     void cleanup() {
+        m_beforeHost = nullptr;
         m_testers.clear();
         release();
         m_appearance.reset();
@@ -275,6 +283,15 @@ private slots:
         // The keyboard is on the row of the business left, the one that can be pressed now.
         QCOMPARE(m_host->window()->activeFocusItem(), item("workspace_oman-tours"));
         QVERIFY(!item("workspace_desert-trails")->activeFocusOnTab());
+        // The role and the alert switches are read again for the business in use: the owner
+        // of the first is an agent in the second.
+        QTRY_COMPARE(item("profileRole")->property("label").toString(), QString("agent"));
+        QCOMPARE(rowText(item("rolePermissions")), QString("Role Permissions | AGENT Access"));
+        QCOMPARE(lastRequest(*m_service, kPrefs, "GET")["headers"]
+                     .toObject()["x-palvio-workspace"]
+                     .toString(),
+                 QString("desert-trails"));
+        QCOMPARE(screen()->alertCount(), 5);
         QTRY_VERIFY(!shown("profileNotice"));
 
         // The business in use again does nothing.
@@ -318,6 +335,42 @@ private slots:
         QCOMPARE(stored.value->last().key, QString("DAILY_SUMMARY"));
         QVERIFY(stored.value->last().enabled);
         QVERIFY(stored.value->first().enabled);
+    }
+
+    // The registration this computer made in the session reads as this computer, not as the
+    // phone its platform value names; the others keep their titles.
+    void thisComputerIsMarked() {
+        // The launcher's end answers the permission request with this installation's token.
+        const QString token = QString(64, QLatin1Char('c'));
+        MethodChannel app(QStringLiteral("test/push"));
+        MethodChannel launcher(QStringLiteral("test/push"));
+        MethodChannel::join(app, launcher);
+        launcher.setHandler([token](QString method, QVariant) -> QCoro::Task<ChannelReply> {
+            co_return method == QLatin1String("register") ? ChannelReply::of(token)
+                                                          : ChannelReply::absent();
+        });
+        std::unique_ptr<Push> push;
+        m_beforeHost = [&] {
+            push = std::make_unique<Push>(*m_api, nullptr, app);
+            m_session->setPush(push.get());
+            push->start();
+            return QTest::qWaitFor([&] { return countOf(*m_service, kDevices, "POST") == 1; });
+        };
+        QVERIFY(load(kOwner));
+        QTRY_COMPARE(screen()->deviceCount(), 3);
+        QStringList titles;
+        QString ownIcon;
+        for (int row = 0; row < 3; ++row) {
+            QQuickItem *device = item("device_" + QString::number(row));
+            titles << device->property("title").toString();
+            if (titles.last().startsWith("This computer"))
+                ownIcon = device->property("iconName").toString();
+        }
+        titles.sort();
+        QCOMPARE(titles, QStringList({"Android · notifications", "This computer · notifications",
+                                      "iPhone · calls"}));
+        QCOMPARE(ownIcon, QString("computer"));
+        push.reset();
     }
 
     // Removing a device takes its row away; a refused removal keeps it and says so.

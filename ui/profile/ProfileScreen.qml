@@ -124,7 +124,8 @@ Item {
                                     visible: !profile.uploading
                                     name: "photo_camera"
                                     size: 14
-                                    color: "white"
+                                    // Readable on the lighter primary of the dark theme too.
+                                    color: screen.theme.inkOnPrimary
                                 }
                                 KitSpinner {
                                     objectName: "pictureProgress"
@@ -327,7 +328,7 @@ Item {
                         required property int index
                         objectName: "device_" + index
                         theme: screen.theme
-                        iconName: model.calls ? "phone_iphone" : "notifications_active"
+                        iconName: model.own ? "computer" : model.calls ? "phone_iphone" : "notifications_active"
                         title: model.title
                         value: model.line
                         trailing: Component {

@@ -77,18 +77,24 @@ QVariant DeviceListModel::data(const QModelIndex &index, int role) const {
         return device.id;
     case Qt::DisplayRole:
     case TitleRole:
-        return title(device);
+        return title(device, isOwn(device));
     case LineRole:
         return line(device);
     case CallsRole:
         return device.isCalls();
+    case OwnRole:
+        return isOwn(device);
     default:
         return {};
     }
 }
 
 QHash<int, QByteArray> DeviceListModel::roleNames() const {
-    return {{IdRole, "deviceId"}, {TitleRole, "title"}, {LineRole, "line"}, {CallsRole, "calls"}};
+    return {{IdRole, "deviceId"},
+            {TitleRole, "title"},
+            {LineRole, "line"},
+            {CallsRole, "calls"},
+            {OwnRole, "own"}};
 }
 
 void DeviceListModel::setDevices(QList<RegisteredDevice> devices) {
@@ -110,9 +116,22 @@ int DeviceListModel::remove(const QString &id) {
     return removed;
 }
 
-QString DeviceListModel::title(const RegisteredDevice &device) {
-    const QString platform = device.platform == QLatin1String("IOS") ? QStringLiteral("iPhone")
-                                                                     : QStringLiteral("Android");
+void DeviceListModel::setOwnTokens(QStringList tokens) {
+    if (tokens == m_ownTokens)
+        return;
+    m_ownTokens = std::move(tokens);
+    if (!m_devices.isEmpty())
+        emit dataChanged(index(0), index(int(m_devices.size()) - 1), {TitleRole, OwnRole});
+}
+
+bool DeviceListModel::isOwn(const RegisteredDevice &device) const {
+    return !device.token.isEmpty() && m_ownTokens.contains(device.token);
+}
+
+QString DeviceListModel::title(const RegisteredDevice &device, bool own) {
+    const QString platform = own ? QStringLiteral("This computer")
+                             : device.platform == QLatin1String("IOS") ? QStringLiteral("iPhone")
+                                                                       : QStringLiteral("Android");
     return platform + QStringLiteral(" · ") +
            (device.isCalls() ? QStringLiteral("calls") : QStringLiteral("notifications"));
 }

@@ -35,7 +35,7 @@ private:
 class DeviceListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { IdRole = Qt::UserRole + 1, TitleRole, LineRole, CallsRole };
+    enum Role { IdRole = Qt::UserRole + 1, TitleRole, LineRole, CallsRole, OwnRole };
 
     using QAbstractListModel::QAbstractListModel;
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -46,14 +46,20 @@ public:
     void setDevices(QList<RegisteredDevice> devices);
     // Removes every entry with `id`, each as its own row removal; how many went.
     int remove(const QString &id);
+    // The tokens this computer registered: the rows that carry one are this computer's.
+    void setOwnTokens(QStringList tokens);
+    bool isOwn(const RegisteredDevice &device) const;
 
-    // "iPhone · calls", "Android · notifications".
-    static QString title(const RegisteredDevice &device);
+    // "iPhone · calls", "Android · notifications"; "This computer · notifications" for a
+    // registration of this computer, which goes to the service as the same platform as a
+    // phone's and would otherwise read as one.
+    static QString title(const RegisteredDevice &device, bool own = false);
     // "Last seen Mar 4 3:05 PM".
     static QString line(const RegisteredDevice &device);
 
 private:
     QList<RegisteredDevice> m_devices;
+    QStringList m_ownTokens;
 };
 
 // The businesses the staff member belongs to, in the service's order, and which is in use.
