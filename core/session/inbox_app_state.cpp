@@ -191,9 +191,19 @@ void InboxAppState::attachPrepared() {
     const std::shared_ptr<PreparedStore> prepared = std::exchange(m_prepared, nullptr);
     if (!prepared->cached.isEmpty())
         m_chat->showCached(prepared->cached);
-    m_api.setStore(prepared->store);
+    useStore(prepared->store);
     if (prepared->store)
         QCoro::connect(m_chat->flushOutbox(), this, [] {});
+}
+
+void InboxAppState::useStore(const std::shared_ptr<LocalStore> &store) {
+    m_api.setStore(store);
+    if (!m_sessionView)
+        return;
+    using Cache = Session::Cache;
+    m_sessionView->setCache(!store             ? Cache::unavailable
+                            : store->rebuilt() ? Cache::rebuilt
+                                               : Cache::usable);
 }
 
 void InboxAppState::dropPrepared(bool clear) {
@@ -234,7 +244,7 @@ void InboxAppState::startSession() {
                     }
                     return;
                 }
-                self->m_api.setStore(store);
+                self->useStore(store);
                 if (self->m_chat)
                     QCoro::connect(self->m_chat->flushOutbox(), self.data(), [] {});
             });

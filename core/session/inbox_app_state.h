@@ -111,6 +111,9 @@ private:
     void prepareStore(const QString &staffId);
     void onPrepared(const std::shared_ptr<PreparedStore> &prepared);
     void attachPrepared();
+    // Hands the session's store (null: none could be opened) to the client and tells the
+    // screens what became of the cache.
+    void useStore(const std::shared_ptr<LocalStore> &store);
     void dropPrepared(bool clear = false);
     void startSession();
     void endSessionView();

@@ -7,6 +7,8 @@
 
 #include <QLoggingCategory>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcSession, "palvio.session")
 
 namespace palvio {
@@ -49,6 +51,32 @@ QCoro::Task<> Session::switchWorkspace(QString slug) {
         co_return;
     if (const QPointer<ChatStore> chat = m_chat)
         co_await chat->refreshAll();
+}
+
+void Session::setCache(Cache cache) {
+    if (std::exchange(m_cacheKnown, true))
+        return;
+    switch (cache) {
+    case Cache::usable:
+        return;
+    case Cache::rebuilt:
+        m_cacheNotice = QStringLiteral("The local cache was damaged and has been rebuilt.");
+        m_cacheNoticeTone = QStringLiteral("neutral");
+        break;
+    case Cache::unavailable:
+        m_cacheNotice = QStringLiteral(
+            "The local cache could not be opened, so messages typed offline cannot be kept.");
+        m_cacheNoticeTone = QStringLiteral("danger");
+        break;
+    }
+    emit cacheNoticeChanged();
+}
+
+void Session::dismissCacheNotice() {
+    if (m_cacheNotice.isEmpty())
+        return;
+    m_cacheNotice.clear();
+    emit cacheNoticeChanged();
 }
 
 void Session::switchTo(const QString &slug) {

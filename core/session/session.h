@@ -25,6 +25,12 @@ class Session : public QObject {
     Q_PROPERTY(palvio::ApiClient *api READ api CONSTANT)
     Q_PROPERTY(palvio::ChatStore *chat READ chat CONSTANT)
     Q_PROPERTY(palvio::CallService *calls READ calls CONSTANT)
+    // What the window's notice has to tell about the local cache once the session has it: that
+    // it was damaged and has been rebuilt, or that it could not be opened. Empty when there is
+    // nothing to tell, and once the notice has been shown (dismissCacheNotice): it is told once.
+    Q_PROPERTY(QString cacheNotice READ cacheNotice NOTIFY cacheNoticeChanged)
+    // The notice's tone ("neutral", "danger").
+    Q_PROPERTY(QString cacheNoticeTone READ cacheNoticeTone NOTIFY cacheNoticeChanged)
 
 public:
     // What a session is made of. An area that gains an engine of its own adds it here and as a
@@ -34,6 +40,9 @@ public:
         ChatStore *chat = nullptr;
         CallService *calls = nullptr;
     };
+
+    // What became of the local cache when the session opened it.
+    enum class Cache { usable, rebuilt, unavailable };
 
     explicit Session(Engines engines, QObject *parent = nullptr);
     ~Session() override;
@@ -55,18 +64,30 @@ public:
     // A list load of the business left that answers late is dropped. Load failures of the new
     // list are the chat engine's (it keeps showing what it has); SessionExpired is passed on.
     QCoro::Task<> switchWorkspace(QString slug);
+
+    // Called by the root once the session's store has opened (or failed to). The first call
+    // decides the notice; later ones change nothing.
+    void setCache(Cache cache);
+    QString cacheNotice() const { return m_cacheNotice; }
+    QString cacheNoticeTone() const { return m_cacheNoticeTone; }
+    // The view has shown the notice.
+    Q_INVOKABLE void dismissCacheNotice();
     // The same for views; `workspaceSwitched` follows once the new list has loaded (or failed
     // to).
     Q_INVOKABLE void switchTo(const QString &slug);
 
 signals:
     void workspaceSwitched(const QString &slug);
+    void cacheNoticeChanged();
 
 private:
     QPointer<ApiClient> m_api;
     QPointer<ChatStore> m_chat;
     QPointer<CallService> m_calls;
     QPointer<SessionPush> m_push;
+    bool m_cacheKnown = false;
+    QString m_cacheNotice;
+    QString m_cacheNoticeTone;
 };
 
 } // namespace palvio

@@ -81,7 +81,7 @@ template <typename T> QCoro::Task<T> awaitResult(QFuture<T> future) {
 
 struct Opened {
     bool ok = false; // a job that never ran is a failure
-    QString error = QStringLiteral("the database thread stopped");
+    StoreDatabase::Opening opening{.error = QStringLiteral("the database thread stopped")};
 };
 
 void logOpenFailure(const QString &error) {
@@ -142,18 +142,31 @@ QCoro::Task<std::shared_ptr<LocalStore>> LocalStore::openFile(QString path, bool
     // co_await expression twice.
     auto openJob = [path, createFolder](StoreDatabase &database) {
         Opened result;
-        result.ok = database.open(path, createFolder, result.error);
+        result.ok = database.open(path, createFolder, result.opening);
         return result;
     };
     const QFuture<Opened> opening = post<Opened>(worker.get(), std::move(openJob));
     const Opened opened = co_await opening;
+    const StoreDatabase::Opening &how = opened.opening;
+    if (!how.keptAs.isEmpty()) {
+        QString told = QStringLiteral("[LocalStore] The local database was damaged (%1); it was "
+                                      "kept as %2")
+                           .arg(how.damage, how.keptAs);
+        if (opened.ok)
+            told += QStringLiteral(" and a new one made, with %1 queued or refused messages "
+                                   "carried over")
+                        .arg(how.carriedOver);
+        qCWarning(lcStore).noquote() << told;
+    }
     if (!opened.ok) {
-        logOpenFailure(opened.error);
+        logOpenFailure(how.error);
         co_return std::shared_ptr<LocalStore>(); // the worker ends with its closed connection
     }
     // Built in its own statement and from a copy of the parameter: g++ 12 frees a parameter that
     // is moved from inside a co_return expression once more when the frame is destroyed.
     std::shared_ptr<LocalStore> store(new LocalStore(QString(path), std::move(worker)));
+    store->m_rebuilt = !how.keptAs.isEmpty();
+    store->m_carriedOver = how.carriedOver;
     co_return store;
 }
 

@@ -37,11 +37,24 @@ public:
 
     // The staff member's database in `directory`, by default the app's local data folder
     // (created when missing). Null, with "[LocalStore] Could not open the local database: ..."
-    // in the log, when it cannot be opened.
+    // in the log, when it cannot be opened: the folder or the file cannot be read or written,
+    // the disk is full.
+    //
+    // A damaged file (not a database, or one whose pages SQLite cannot read) is not a reason
+    // to run without a store: the queued and refused messages that can still be read are
+    // taken from it, it is moved aside as "<file>.damaged-<date and time>" (with its log
+    // files; the two most recent such copies are kept), and a new database holding those
+    // messages takes its place. rebuilt() then says so.
     static QCoro::Task<std::shared_ptr<LocalStore>> open(QString staffId, QString directory = {});
-    // The database at `path`, created when absent and brought to the current schema; a file
-    // that is not a database, or cannot be written, gives null (logged as above).
+    // The database at `path`, created when absent and brought to the current schema; as open()
+    // for a file that cannot be used.
     static QCoro::Task<std::shared_ptr<LocalStore>> openAt(QString path);
+
+    // The file was found damaged when the store opened, and this store is the new one made in
+    // its place (see open()).
+    bool rebuilt() const { return m_rebuilt; }
+    // How many queued and refused messages were read from the damaged file into this one.
+    int carriedOver() const { return m_carriedOver; }
 
     // The cached conversation objects, most recent message first.
     QCoro::Task<QList<QJsonObject>> conversations();
@@ -130,6 +143,8 @@ private:
     // A random id made at open: one per store, so one per process on a given file.
     QString m_owner;
     std::unique_ptr<StoreWorker> m_worker;
+    bool m_rebuilt = false;
+    int m_carriedOver = 0;
 };
 
 } // namespace palvio

@@ -109,6 +109,15 @@ const char *const moveBackToOutbox =
     "INSERT OR REPLACE INTO outbox (id, conversation_id, text, created_at, attempts, workspace) "
     "SELECT id, conversation_id, text, ?, 0, workspace FROM outbox_refused WHERE id = ?";
 const char *const deleteRefused = "DELETE FROM outbox_refused WHERE id = ?";
+// The messages read from a damaged file, into the new one made in its place.
+const char *const carryOverOutbox =
+    "INSERT OR IGNORE INTO outbox "
+    "(id, conversation_id, text, created_at, attempts, last_error, workspace) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?)";
+const char *const carryOverRefused =
+    "INSERT OR IGNORE INTO outbox_refused "
+    "(id, conversation_id, text, created_at, attempts, last_error, workspace) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?)";
 const char *const clearAll = "DELETE FROM conversations; DELETE FROM threads; "
                              "DELETE FROM bookings; DELETE FROM meta; DELETE FROM outbox; "
                              "DELETE FROM outbox_refused; DELETE FROM outbox_claims;";
@@ -366,28 +375,81 @@ void StoreDatabase::abandonTransaction(const char *what) {
     logFailure(what, error);
 }
 
-bool StoreDatabase::open(const QString &path, bool createFolder, QString &error) {
+bool StoreDatabase::open(const QString &path, bool createFolder, Opening &opening) {
+    using store_recovery::Failure;
     close();
     if (createFolder) {
         const QString folder = QFileInfo(path).absolutePath();
         if (!QDir().mkpath(folder)) {
-            error = QStringLiteral("could not create the folder ") + folder;
+            opening.error = QStringLiteral("could not create the folder ") + folder;
             return false;
         }
     }
+    QString error;
+    const Failure failure = openChecked(path, error);
+    if (failure == Failure::none)
+        return true;
+    if (failure == Failure::environment) {
+        opening.error = error;
+        return false;
+    }
+
+    // Damaged. The messages that can still be read go into the new database: a message the
+    // store once took must not be lost while it can be read.
+    const QList<QueuedMessage> queued = store_recovery::readableRows(m_db, "outbox");
+    const QList<QueuedMessage> refused = store_recovery::readableRows(m_db, "outbox_refused");
+    // Closed as it is: closing normally would copy the log into the damaged file and delete
+    // the log, and the copy kept aside would no longer be what was found.
+    if (m_db)
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    close();
+    QString moveError;
+    const QString kept =
+        store_recovery::moveAside(path, QDateTime::currentDateTimeUtc(), moveError);
+    if (kept.isEmpty()) {
+        opening.error = error + QStringLiteral("; ") + moveError;
+        return false;
+    }
+    opening.damage = error;
+    opening.keptAs = kept;
+    store_recovery::pruneKept(path, 2);
+    if (openChecked(path, error) != Failure::none) {
+        close();
+        opening.error = error;
+        return false;
+    }
+    opening.carriedOver =
+        carryOver(queued, sql::carryOverOutbox) + carryOver(refused, sql::carryOverRefused);
+    return true;
+}
+
+store_recovery::Failure StoreDatabase::openChecked(const QString &path, QString &error) {
+    using store_recovery::Failure;
+    using store_recovery::failureOf;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
                                        SQLITE_OPEN_NOMUTEX, // one thread uses the connection
                                    nullptr);
-    const auto fail = [&](const QString &why) {
-        error = why;
-        close();
-        return false;
+    // The failure of the statement that just failed; the connection is kept open after damage.
+    const auto fail = [&](QString why, int code) {
+        error = std::move(why);
+        Failure failure = failureOf(code);
+        if (failure == Failure::none) // a failure SQLite had no code for
+            failure = Failure::environment;
+        if (failure == Failure::environment)
+            close();
+        return failure;
     };
-    if (rc != SQLITE_OK)
-        return fail(m_db ? lastError() : QString::fromUtf8(sqlite3_errstr(rc)));
+    const auto failNow = [&] { return fail(lastError(), m_db ? sqlite3_errcode(m_db) : 0); };
+    if (rc != SQLITE_OK) {
+        // Opening does not read the file yet: what fails here is the folder or the file's
+        // permissions, never its content.
+        error = m_db ? lastError() : QString::fromUtf8(sqlite3_errstr(rc));
+        close();
+        return Failure::environment;
+    }
     if (sqlite3_db_readonly(m_db, "main") == 1)
-        return fail(QStringLiteral("the file is read-only"));
+        return fail(QStringLiteral("the file is read-only"), SQLITE_READONLY);
     // Another process (a second instance, a backup tool) may hold the file for a moment.
     sqlite3_busy_timeout(m_db, 2000);
 
@@ -400,33 +462,92 @@ bool StoreDatabase::open(const QString &path, bool createFolder, QString &error)
     // rollback journal, which with FULL is just as durable.
     // This first statement also reads the file: a file that is not a database fails here.
     if (!exec("PRAGMA journal_mode = WAL") || !exec("PRAGMA synchronous = FULL"))
-        return fail(lastError());
+        return failNow();
 
     sqlite3_stmt *versionQuery = nullptr;
     int version = 0;
-    const bool versionRead =
-        sqlite3_prepare_v2(m_db, "PRAGMA user_version", -1, &versionQuery, nullptr) == SQLITE_OK &&
-        sqlite3_step(versionQuery) == SQLITE_ROW;
-    if (versionRead)
+    int versionRc = sqlite3_prepare_v2(m_db, "PRAGMA user_version", -1, &versionQuery, nullptr);
+    if (versionRc == SQLITE_OK)
+        versionRc = sqlite3_step(versionQuery);
+    if (versionRc == SQLITE_ROW)
         version = sqlite3_column_int(versionQuery, 0);
     sqlite3_finalize(versionQuery);
-    if (!versionRead)
-        return fail(lastError());
+    if (versionRc != SQLITE_ROW)
+        return fail(lastError(), versionRc);
+
+    // Every page is read once, without the costly cross-checks of indexes against their
+    // tables: damage anywhere in the file shows here, at start, rather than as writes that
+    // fail one by one while the app runs. A 50 MB cache takes about a tenth of a second, on
+    // the store's own thread, while the start-up probe of the service runs.
+    {
+        sqlite3_stmt *check = nullptr;
+        int checkRc = sqlite3_prepare_v2(m_db, "PRAGMA quick_check(1)", -1, &check, nullptr);
+        QString verdict;
+        if (checkRc == SQLITE_OK && (checkRc = sqlite3_step(check)) == SQLITE_ROW)
+            verdict = columnText(check, 0);
+        const QString checkError = lastError();
+        sqlite3_finalize(check);
+        if (checkRc != SQLITE_ROW)
+            return fail(checkError, checkRc);
+        if (verdict != QLatin1String("ok"))
+            return fail(QStringLiteral("the integrity check found: ") + verdict, SQLITE_CORRUPT);
+    }
+
     if (version < schemaVersion) {
         QString migrationError;
-        if (!migrate(version, migrationError))
-            return fail(migrationError);
+        int code = SQLITE_OK;
+        if (!migrate(version, migrationError, code))
+            return fail(migrationError, code);
     }
     if (!exec(sql::createRefused) || !exec(sql::createClaims))
-        return fail(lastError());
-    return true;
+        return failNow();
+    // One small write that reaches the disk: a disk that is full or refuses writes shows now,
+    // not when the first message is queued.
+    if (!exec(QByteArray("PRAGMA user_version = " + QByteArray::number(schemaVersion)).constData()))
+        return failNow();
+    return Failure::none;
+}
+
+int StoreDatabase::carryOver(const QList<QueuedMessage> &rows, const char *insert) {
+    if (rows.isEmpty())
+        return 0;
+    if (!exec("BEGIN IMMEDIATE")) {
+        abandonTransaction("carrying messages over failed");
+        return 0;
+    }
+    {
+        Use row(statement(insert));
+        for (const QueuedMessage &message : rows) {
+            row.bind(1, message.id);
+            row.bind(2, message.conversationId);
+            row.bind(3, message.text);
+            row.bind(4, message.createdAt.isValid() ? message.createdAt.toMSecsSinceEpoch() : 0);
+            row.bind(5, qint64(message.attempts));
+            if (message.lastError)
+                row.bind(6, *message.lastError);
+            if (message.workspace)
+                row.bind(7, *message.workspace);
+            if (row.step() != SQLITE_DONE) {
+                abandonTransaction("carrying messages over failed");
+                return 0;
+            }
+            row.rewind();
+            sqlite3_clear_bindings(row.get()); // the optional values stay null when absent
+        }
+    }
+    if (!exec("COMMIT")) {
+        abandonTransaction("carrying messages over failed");
+        return 0;
+    }
+    return int(rows.size());
 }
 
 // Creation (version 0) or upgrade, all in one transaction so that a failure or a crash never
 // leaves a half-made schema behind a new version number.
-bool StoreDatabase::migrate(int fromVersion, QString &error) {
+bool StoreDatabase::migrate(int fromVersion, QString &error, int &code) {
     if (!exec("BEGIN IMMEDIATE")) {
         error = lastError();
+        code = sqlite3_errcode(m_db);
         return false;
     }
     bool ok = true;
@@ -450,6 +571,7 @@ bool StoreDatabase::migrate(int fromVersion, QString &error) {
     ok = ok && exec("COMMIT");
     if (!ok) {
         error = lastError(); // before ROLLBACK replaces the message
+        code = sqlite3_errcode(m_db);
         exec("ROLLBACK");
     }
     return ok;

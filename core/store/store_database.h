@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/store/queued_message.h"
+#include "core/store/store_recovery.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -33,10 +34,25 @@ public:
     StoreDatabase(const StoreDatabase &) = delete;
     StoreDatabase &operator=(const StoreDatabase &) = delete;
 
-    // Opens, creating when absent, the file at `path` and brings its schema to the current
-    // version. With `createFolder` the file's folder is made first. On failure the connection
-    // stays closed and `error` says why.
-    bool open(const QString &path, bool createFolder, QString &error);
+    // How an open went beyond its result.
+    struct Opening {
+        // Why the file could not be used, when it could not.
+        QString error;
+        // Set when the file was found damaged: what was wrong, and the name it was kept under
+        // before a new database took its place.
+        QString damage;
+        QString keptAs;
+        // The queued and refused messages read from the damaged file into the new one.
+        int carriedOver = 0;
+    };
+
+    // Opens, creating when absent, the file at `path`, checks that it reads and writes, and
+    // brings its schema to the current version. With `createFolder` the file's folder is made
+    // first. A damaged file (see store_recovery.h) has the messages that can still be read
+    // taken from it, is moved aside (the two most recent damaged copies are kept), and a new
+    // database with those messages takes its place. On failure the connection stays closed
+    // and `opening.error` says why; a failure of the environment leaves the file as it was.
+    bool open(const QString &path, bool createFolder, Opening &opening);
     void close();
     bool isOpen() const { return m_db != nullptr; }
 
@@ -79,7 +95,11 @@ private:
     bool exec(const char *sql);
     sqlite3_stmt *statement(const char *sql);
     QString lastError() const;
-    bool migrate(int fromVersion, QString &error);
+    // Opens and checks the file at `path`; the failure and `error` when it is not usable, with
+    // the connection left open after damage so that what is readable can be read.
+    store_recovery::Failure openChecked(const QString &path, QString &error);
+    bool migrate(int fromVersion, QString &error, int &code);
+    int carryOver(const QList<QueuedMessage> &rows, const char *insert);
     static bool processAlive(const QString &owner);
     QList<QueuedMessage> queuedRows(const char *select,
                                     const std::optional<QString> &conversationId, const char *what);

@@ -15,8 +15,11 @@
 #include "support/settle.h"
 
 #include <QCoroTimer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace palvio;
@@ -95,10 +98,17 @@ public:
     int permissionRequests = 0;
     std::chrono::milliseconds storeDelay{0};
 
+    // Set: the staff member's real database in this folder, as the app opens it.
+    QString storeFolder;
+
     QCoro::Task<std::shared_ptr<LocalStore>> openStore(QString staffId) override {
         log.events << "store.open " + staffId;
         if (storeDelay.count() > 0)
             co_await QCoro::sleepFor(storeDelay);
+        if (!storeFolder.isEmpty()) {
+            std::shared_ptr<LocalStore> store = co_await LocalStore::open(staffId, storeFolder);
+            co_return store;
+        }
         co_return std::make_shared<LoggedStore>(log);
     }
     std::unique_ptr<SessionCalls> createCalls(ApiClient &) override {
@@ -169,6 +179,7 @@ private slots:
         m_parts.log.events.clear();
         m_parts.permissionRequests = 0;
         m_parts.storeDelay = 0ms;
+        m_parts.storeFolder.clear();
         m_urls.opened.clear();
     }
 
@@ -448,6 +459,85 @@ private slots:
         appearance.set(Appearance::Mode::light);
         QCOMPARE(*m_prefs.value("palvio_theme_mode"), QString("light"));
         QCOMPARE(changed.size(), 4);
+    }
+
+    // What became of the local cache is told to the session's screens once, as it starts: a
+    // damaged file was rebuilt, a folder that cannot be used leaves the session without a
+    // cache, a healthy file says nothing. The start after a rebuild finds a healthy file.
+    void cacheNoticeIsToldOnce_data() {
+        QTest::addColumn<QString>("cache");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QString>("tone");
+        QTest::addColumn<QString>("nextNotice");
+        const QString cannotOpen =
+            "The local cache could not be opened, so messages typed offline cannot be kept.";
+        QTest::newRow("damaged file") << "damaged"
+                                      << "The local cache was damaged and has been rebuilt."
+                                      << "neutral"
+                                      << "";
+        QTest::newRow("folder cannot be used")
+            << "unusable" << cannotOpen << "danger" << cannotOpen;
+        QTest::newRow("healthy file") << "healthy"
+                                      << ""
+                                      << ""
+                                      << "";
+    }
+    void cacheNoticeIsToldOnce() {
+        QFETCH(QString, cache);
+        QFETCH(QString, notice);
+        QFETCH(QString, tone);
+        QFETCH(QString, nextNotice);
+        QTemporaryDir dir;
+        QString folder = dir.filePath("data");
+        if (cache == "unusable") {
+            QFile plain(folder); // a plain file where the folder should be
+            QVERIFY(plain.open(QIODevice::WriteOnly));
+            plain.write("not a folder");
+        } else {
+            QVERIFY(QDir().mkpath(folder));
+        }
+        if (cache == "damaged") {
+            QFile file(QDir(folder).filePath(LocalStore::fileNameFor("staff-owner")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("this is not a database\n").repeated(500));
+        }
+        m_parts.storeFolder = folder;
+        storeSession();
+
+        for (const QString &expected : {notice, nextNotice}) {
+            makeRoot("41", 50ms);
+            // Every notice the screens could see, from the moment the session exists.
+            QStringList told;
+            QString toldTone;
+            connect(m_root.get(), &InboxAppState::sessionChanged, this, [&] {
+                if (Session *session = m_root->session())
+                    connect(session, &Session::cacheNoticeChanged, this, [&, session] {
+                        if (!session->cacheNotice().isEmpty()) {
+                            told << session->cacheNotice();
+                            toldTone = session->cacheNoticeTone();
+                        }
+                    });
+            });
+            m_root->start();
+            QVERIFY(waitRestored());
+            QCOMPARE(m_root->screen(), Screen::shell);
+            QVERIFY(QTest::qWaitFor([&] { return !m_api->storeExpected(); }));
+            QCOMPARE(m_api->store() != nullptr, cache != "unusable");
+            Session *session = m_root->session();
+            QVERIFY(session);
+            QCOMPARE(session->cacheNotice(), expected);
+            QCOMPARE(told, expected.isEmpty() ? QStringList() : QStringList{expected});
+            QCOMPARE(toldTone, expected.isEmpty() ? QString() : tone);
+            // Once the view has shown it, it is not told again.
+            session->dismissCacheNotice();
+            QCOMPARE(session->cacheNotice(), QString());
+            QTest::qWait(50);
+            QCOMPARE(told.size(), expected.isEmpty() ? 0 : 1);
+            // The next start of the app, on what this one left.
+            if (std::shared_ptr<LocalStore> store = m_api->takeStore())
+                settleVoid(store->close());
+            cleanup();
+        }
     }
 };
 

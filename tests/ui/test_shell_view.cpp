@@ -330,6 +330,52 @@ private slots:
         theme->notices()->dismiss();
     }
 
+    // What became of the local cache shows once in the window's notice, whether the session
+    // knew it before the shell was drawn or learns it while the shell shows.
+    void cacheNoticeShowsOnce_data() {
+        QTest::addColumn<bool>("knownBefore");
+        QTest::addColumn<Session::Cache>("cache");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("tone");
+        QTest::newRow("rebuilt, known before the shell")
+            << true << Session::Cache::rebuilt
+            << "The local cache was damaged and has been rebuilt."
+            << "neutral";
+        QTest::newRow("not opened, learnt while it shows")
+            << false << Session::Cache::unavailable
+            << "The local cache could not be opened, so messages typed offline cannot be kept."
+            << "danger";
+    }
+    void cacheNoticeShowsOnce() {
+        QFETCH(bool, knownBefore);
+        QFETCH(Session::Cache, cache);
+        QFETCH(QString, text);
+        QFETCH(QString, tone);
+        if (knownBefore)
+            m_session->setCache(cache);
+        QVERIFY(load(false, {1280, 800}));
+        auto *theme = m_host->find("shell")->property("theme").value<PalvioTheme *>();
+        QVERIFY(theme);
+        if (!knownBefore) {
+            QTest::qWait(50);
+            QCOMPARE(theme->notices()->serial(), 0);
+            m_session->setCache(cache);
+        }
+        QTRY_COMPARE(m_host->find("notice")->opacity(), 1.0);
+        QCOMPARE(m_host->find("noticeText")->property("text").toString(), text);
+        QCOMPARE(theme->notices()->toneName(), tone);
+        QAccessibleInterface *notice =
+            QAccessible::queryAccessibleInterface(m_host->find("notice"));
+        QVERIFY(notice);
+        QCOMPARE(notice->text(QAccessible::Name), text);
+        // Told: the session holds it no more, and nothing tells it again.
+        QCOMPARE(m_session->cacheNotice(), QString());
+        m_session->setCache(Session::Cache::rebuilt);
+        QTest::qWait(50);
+        QCOMPARE(theme->notices()->serial(), 1);
+        theme->notices()->dismiss();
+    }
+
     // A desktop window shows a screenful of rows: whole rows inside a 1280x780 window once the
     // notifications offer is put away.
     void desktopDensity_data() {

@@ -228,8 +228,6 @@ private slots:
     void filesThatCannotBeOpened_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("error");
-        QTest::newRow("not a database") << "garbage"
-                                        << "file is not a database";
         QTest::newRow("a folder") << "folder"
                                   << "unable to open database file";
         QTest::newRow("inside a plain file") << "underFile"
@@ -250,9 +248,7 @@ private slots:
         }
         StoreLog log;
         std::shared_ptr<LocalStore> store;
-        if (how == "garbage")
-            store = *settle(LocalStore::openAt(plainFile)).value;
-        else if (how == "folder")
+        if (how == "folder")
             store = *settle(LocalStore::openAt(m_dir.path())).value;
         else if (how == "underFile")
             store = *settle(LocalStore::openAt(plainFile + "/inbox.db")).value;

@@ -42,6 +42,21 @@ FocusScope {
         width: shell.width
     }
 
+    // What became of the local cache as the session started is told once, in the window's
+    // notice: it may be known before the shell exists or only after it is drawn.
+    function tellCacheNotice() {
+        if (!shell.session || shell.session.cacheNotice === "")
+            return
+        shell.theme.notify(shell.session.cacheNotice, shell.session.cacheNoticeTone)
+        shell.session.dismissCacheNotice()
+    }
+    onSessionChanged: tellCacheNotice()
+    Component.onCompleted: tellCacheNotice()
+    Connections {
+        target: shell.session
+        function onCacheNoticeChanged() { shell.tellCacheNotice() }
+    }
+
     // The engine starts once the shell has been drawn, so the first frame is never held up.
     Connections {
         target: shell.Window.window
