@@ -68,20 +68,21 @@ QString jsonText(const QJsonObject &object) {
 
 // Ends `reply` once it is larger than ApiClient::maxReplyBytes, by its declared length as soon as
 // the headers are in, else by the bytes received so far; `tooLarge` then says why it ended. The
-// reply is aborted before more than that is held in memory.
-void limitSize(QNetworkReply *reply, bool &tooLarge) {
+// reply is aborted before more than that is held in memory. The watch lasts as long as `context`,
+// which lives beside `tooLarge` (a reply may outlive the request that made it).
+void limitSize(QNetworkReply *reply, const QObject *context, bool &tooLarge) {
     const auto refuse = [reply, &tooLarge](qint64 bytes) {
         if (bytes > ApiClient::maxReplyBytes && !tooLarge) {
             tooLarge = true;
             reply->abort();
         }
     };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, refuse] {
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, context, [reply, refuse] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid())
             refuse(length.toLongLong());
     });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+    QObject::connect(reply, &QNetworkReply::downloadProgress, context,
                      [refuse](qint64 received, qint64) { refuse(received); });
 }
 
@@ -171,8 +172,9 @@ QCoro::Task<ApiClient::Reply> ApiClient::exchange(QByteArray verb, QString path,
     }
 
     bool tooLarge = false;
+    QObject sizeWatch;
     if (!statusOnly)
-        limitSize(reply.get(), tooLarge);
+        limitSize(reply.get(), &sizeWatch, tooLarge);
 
     if (statusOnly) {
         // The status is all we need: stop as soon as the headers are in.
@@ -236,7 +238,8 @@ QCoro::Task<ApiClient::Reply> ApiClient::upload(QString path, QString filename, 
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_network.post(request, multipart));
     multipart->setParent(reply.get());
     bool tooLarge = false;
-    limitSize(reply.get(), tooLarge);
+    QObject sizeWatch;
+    limitSize(reply.get(), &sizeWatch, tooLarge);
     co_await reply.get();
     if (tooLarge)
         throw TransportError(tooLargeText(QByteArrayLiteral("POST"), path));
