@@ -66,6 +66,33 @@ QString jsonText(const QJsonObject &object) {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
+// Ends `reply` once it is larger than ApiClient::maxReplyBytes, by its declared length as soon as
+// the headers are in, else by the bytes received so far; `tooLarge` then says why it ended. The
+// reply is aborted before more than that is held in memory. The watch lasts as long as `context`,
+// which lives beside `tooLarge` (a reply may outlive the request that made it).
+void limitSize(QNetworkReply *reply, const QObject *context, bool &tooLarge) {
+    const auto refuse = [reply, &tooLarge](qint64 bytes) {
+        if (bytes > ApiClient::maxReplyBytes && !tooLarge) {
+            tooLarge = true;
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, context, [reply, refuse] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid())
+            refuse(length.toLongLong());
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, context,
+                     [refuse](qint64 received, qint64) { refuse(received); });
+}
+
+std::string tooLargeText(const QByteArray &verb, const QString &path) {
+    return QStringLiteral("%1 %2: the reply is larger than %3 MiB and was not read")
+        .arg(QString::fromLatin1(verb), path)
+        .arg(ApiClient::maxReplyBytes >> 20)
+        .toStdString();
+}
+
 struct ReplyDeleter {
     void operator()(QNetworkReply *reply) const {
         if (reply)
@@ -144,6 +171,11 @@ QCoro::Task<ApiClient::Reply> ApiClient::exchange(QByteArray verb, QString path,
         limitTimer.start(*limit);
     }
 
+    bool tooLarge = false;
+    QObject sizeWatch;
+    if (!statusOnly)
+        limitSize(reply.get(), &sizeWatch, tooLarge);
+
     if (statusOnly) {
         // The status is all we need: stop as soon as the headers are in.
         Latch headersIn;
@@ -155,6 +187,8 @@ QCoro::Task<ApiClient::Reply> ApiClient::exchange(QByteArray verb, QString path,
         co_await reply.get();
     }
     limitTimer.stop();
+    if (tooLarge)
+        throw TransportError(tooLargeText(verb, path));
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // A redirect that was not followed (it leads to another origin) is no answer from the
@@ -203,7 +237,12 @@ QCoro::Task<ApiClient::Reply> ApiClient::upload(QString path, QString filename, 
 
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_network.post(request, multipart));
     multipart->setParent(reply.get());
+    bool tooLarge = false;
+    QObject sizeWatch;
+    limitSize(reply.get(), &sizeWatch, tooLarge);
     co_await reply.get();
+    if (tooLarge)
+        throw TransportError(tooLargeText(QByteArrayLiteral("POST"), path));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw TransportError("upload: " + reply->errorString().toStdString());

@@ -94,6 +94,12 @@ public:
     void expectStore() { m_storeExpected = true; }
     bool storeExpected() const { return m_storeExpected; }
 
+    // The largest reply body taken (32 MiB). Replies are JSON documents; the largest the app
+    // asks for (a full list sync of a big business, a long thread) stay far below it. A larger
+    // one, by its declared length or by the bytes that arrive, ends the request as a transport
+    // failure before it is held whole. Media files are downloaded elsewhere, not through here.
+    static constexpr qint64 maxReplyBytes = qint64(32) << 20;
+
     // A JSON object from reply text; anything else gives an empty object. Never fails.
     static QJsonObject decode(const QByteArray &text);
     // The reply's "error" sentence, when it carries a usable one.

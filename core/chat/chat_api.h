@@ -22,6 +22,15 @@ struct ConversationSync {
     bool incremental = false;
 };
 
+// A list sync reply as read, before any record is built: the conversation objects (elements
+// that are not objects left out), whether only changed rows came, and the cursor to ask from
+// next time (none when the reply names none).
+struct SyncReply {
+    QList<QJsonObject> list;
+    bool incremental = false;
+    std::optional<QString> cursor;
+};
+
 // The chat engine's service operations, over the app's one client. Each takes the client it
 // talks through; none keeps state of its own.
 // What the template composer hands over for one send.
@@ -54,6 +63,9 @@ public:
     static QCoro::Task<ConversationDetail> conversationDetail(ApiClient *api, QString id);
     static QCoro::Task<std::optional<ConversationDetail>> cachedConversationDetail(ApiClient *api,
                                                                                    QString id);
+    // Reads a list sync reply; a "conversations" that is present but not a list fails with
+    // TransportError.
+    static SyncReply readSyncReply(const QJsonObject &reply);
     static QJsonObject mergeThread(const QJsonObject &cached, const QJsonObject &fresh);
     static std::optional<QString> newestMessageAt(const QJsonObject &cached);
     static ConversationDetail detailFrom(const QJsonObject &reply);

@@ -108,11 +108,7 @@ void ChatStore::updateBadge() {
 }
 
 void ChatStore::setConversations(QList<Conversation> list) {
-    // Kept in last-message order from the start, so a live change moves only its own row.
-    std::stable_sort(list.begin(), list.end(), [](const Conversation &a, const Conversation &b) {
-        return ConversationListModel::recency(a) > ConversationListModel::recency(b);
-    });
-    m_model.replace(std::move(list));
+    m_model.replaceSorted(std::move(list));
     ++m_listGeneration;
 }
 
@@ -131,22 +127,7 @@ QCoro::Task<> ChatStore::applyChanged(QList<Conversation> changed) {
                 co_return;
             slice.restart();
         }
-        const int row = m_model.indexOf(c.id);
-        if (row < 0) {
-            m_model.insert(0, c);
-            resort(0);
-            continue;
-        }
-        // A live message shown since the service answered is newer than the answer: its last
-        // message and unread count stay; the rest of the record is the service's.
-        if (m_model.recencyAt(row) > ConversationListModel::recency(c)) {
-            const Conversation &shown = conversations().at(row);
-            c.lastMessageText = shown.lastMessageText;
-            c.lastMessageAt = shown.lastMessageAt;
-            c.unreadCount = shown.unreadCount;
-        }
-        m_model.update(row, c);
-        resort(row);
+        m_model.applyChanged(std::move(c));
     }
 }
 

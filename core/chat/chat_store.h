@@ -171,8 +171,6 @@ private:
     // Applies the conversations an incremental sync brought to the list in memory.
     // Applies the rows an incremental sync brought, in slices of `applySlice`.
     QCoro::Task<> applyChanged(QList<Conversation> changed);
-    // Moves the changed row to its place by last message time, newest first.
-    void resort(int changedRow);
     void updateBadge();
     void notify(unsigned what);
     void startDetached(QCoro::Task<> task);

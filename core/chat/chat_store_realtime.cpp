@@ -10,6 +10,7 @@
 #include "core/records/live_events.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace palvio {
 
@@ -90,11 +91,12 @@ void ChatStore::onMessage(const MessageEvent &event) {
         if (event.hasPreview() && !event.preview.isEmpty())
             c.lastMessageText = event.preview;
         c.lastMessageAt = QDateTime::currentDateTime();
-        if (event.inbound && id != m_openId)
+        // The count came from the service and may already be the largest int.
+        if (event.inbound && id != m_openId && c.unreadCount < std::numeric_limits<int>::max())
             c.unreadCount += 1;
         m_model.update(row, c);
         found = c;
-        resort(row);
+        m_model.resort(row);
     } else {
         startDetached(loadConversations());
     }
@@ -111,45 +113,6 @@ void ChatStore::onMessage(const MessageEvent &event) {
     }
     updateBadge();
     notify(changes);
-}
-
-void ChatStore::resort(int changedRow) {
-    // The list is kept in last-message order from the moment it is set (setConversations), so
-    // only the changed row moves.
-    const int rows = m_model.count();
-    // Where a stable sort puts the changed row: after every row with a later time, and among rows
-    // with the same time, after those that stood before it.
-    const qint64 key = m_model.recencyAt(changedRow);
-    const auto later = [&](int from, int to) {
-        // Rows in [from, to) of the list without the changed row, as a count of later keys.
-        int lo = from, hi = to;
-        while (lo < hi) {
-            const int mid = (lo + hi) / 2;
-            const int real = mid < changedRow ? mid : mid + 1;
-            if (m_model.recencyAt(real) > key)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        return lo;
-    };
-    const int n = rows - 1; // rows other than the changed one
-    const int firstEqual = later(0, n);
-    int lastEqual = firstEqual;
-    {
-        int lo = firstEqual, hi = n;
-        while (lo < hi) {
-            const int mid = (lo + hi) / 2;
-            const int real = mid < changedRow ? mid : mid + 1;
-            if (m_model.recencyAt(real) >= key)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        lastEqual = lo;
-    }
-    const int target = firstEqual + std::clamp(changedRow - firstEqual, 0, lastEqual - firstEqual);
-    m_model.move(changedRow, target);
 }
 
 void ChatStore::onTyping(const RealtimeEvent &event) {

@@ -71,7 +71,7 @@ bool ConversationListModel::same(const Conversation &a, const Conversation &b) {
 }
 
 void ConversationListModel::tally(const Conversation &c, int sign) {
-    m_totalUnread += sign * c.unreadCount;
+    m_totalUnread += qint64(sign) * c.unreadCount;
     m_botOff += c.botActive ? 0 : sign;
 }
 
@@ -87,7 +87,7 @@ void ConversationListModel::recount() {
     }
 }
 
-void ConversationListModel::finish(int oldCount, int oldUnread, int oldBotOff) {
+void ConversationListModel::finish(int oldCount, qint64 oldUnread, int oldBotOff) {
     if (count() != oldCount)
         emit countChanged();
     if (m_totalUnread != oldUnread || m_botOff != oldBotOff)
@@ -106,7 +106,7 @@ void ConversationListModel::changeRow(int row, const Conversation &conversation)
 void ConversationListModel::update(int row, const Conversation &conversation) {
     if (row < 0 || row >= m_list.size())
         return;
-    const int oldUnread = m_totalUnread;
+    const qint64 oldUnread = m_totalUnread;
     const int oldBotOff = m_botOff;
     changeRow(row, conversation);
     finish(count(), oldUnread, oldBotOff);
@@ -115,7 +115,7 @@ void ConversationListModel::update(int row, const Conversation &conversation) {
 void ConversationListModel::insert(int row, const Conversation &conversation) {
     row = std::clamp(row, 0, count());
     const int oldCount = count();
-    const int oldUnread = m_totalUnread;
+    const qint64 oldUnread = m_totalUnread;
     const int oldBotOff = m_botOff;
     beginInsertRows({}, row, row);
     m_list.insert(row, conversation);
@@ -142,7 +142,7 @@ void ConversationListModel::move(int from, int to) {
 
 void ConversationListModel::replace(QList<Conversation> list) {
     const int oldCount = count();
-    const int oldUnread = m_totalUnread;
+    const qint64 oldUnread = m_totalUnread;
     const int oldBotOff = m_botOff;
     // Decide first whether stepping is cheap enough; a wholesale change is a reset.
     QSet<QString> wanted;
@@ -218,6 +218,67 @@ void ConversationListModel::replace(QList<Conversation> list) {
         endRemoveRows();
     }
     finish(oldCount, oldUnread, oldBotOff);
+}
+
+void ConversationListModel::replaceSorted(QList<Conversation> list) {
+    std::stable_sort(list.begin(), list.end(), [](const Conversation &a, const Conversation &b) {
+        return recency(a) > recency(b);
+    });
+    replace(std::move(list));
+}
+
+void ConversationListModel::resort(int changedRow) {
+    const int rows = count();
+    // Where a stable sort puts the changed row: after every row with a later time, and among rows
+    // with the same time, after those that stood before it.
+    const qint64 key = recencyAt(changedRow);
+    const auto later = [&](int from, int to) {
+        // Rows in [from, to) of the list without the changed row, as a count of later keys.
+        int lo = from, hi = to;
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            const int real = mid < changedRow ? mid : mid + 1;
+            if (recencyAt(real) > key)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    };
+    const int n = rows - 1; // rows other than the changed one
+    const int firstEqual = later(0, n);
+    int lastEqual = firstEqual;
+    {
+        int lo = firstEqual, hi = n;
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            const int real = mid < changedRow ? mid : mid + 1;
+            if (recencyAt(real) >= key)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        lastEqual = lo;
+    }
+    const int target = firstEqual + std::clamp(changedRow - firstEqual, 0, lastEqual - firstEqual);
+    move(changedRow, target);
+}
+
+void ConversationListModel::applyChanged(Conversation c) {
+    const int row = indexOf(c.id);
+    if (row < 0) {
+        insert(0, c);
+        resort(0);
+        return;
+    }
+    if (recencyAt(row) > recency(c)) {
+        const Conversation &shown = m_list.at(row);
+        c.lastMessageText = shown.lastMessageText;
+        c.lastMessageAt = shown.lastMessageAt;
+        c.unreadCount = shown.unreadCount;
+    }
+    update(row, c);
+    resort(row);
 }
 
 } // namespace palvio

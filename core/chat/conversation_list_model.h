@@ -4,6 +4,9 @@
 
 #include <QAbstractListModel>
 
+#include <algorithm>
+#include <limits>
+
 namespace palvio {
 
 // The inbox as a list model. It owns the list; the chat engine edits it through the operations
@@ -37,8 +40,12 @@ public:
 
     int count() const { return int(m_list.size()); }
     const QList<Conversation> &conversations() const { return m_list; }
-    // The unread messages of all rows together.
-    int totalUnread() const { return m_totalUnread; }
+    // The unread messages of all rows together, held within the int range: each row's count is
+    // the service's number clamped to int, so their sum can pass it.
+    int totalUnread() const {
+        return int(std::clamp<qint64>(m_totalUnread, std::numeric_limits<int>::min(),
+                                      std::numeric_limits<int>::max()));
+    }
     // The conversations the bot has handed to staff (the bot is off).
     int botOffCount() const { return m_botOff; }
     // Index of the first conversation with this id, or -1.
@@ -57,6 +64,17 @@ public:
     // Moves one row to another place (`to` is the row's index afterwards).
     void move(int from, int to);
 
+    // The list kept in last-message order, newest first, so that a live change moves only its
+    // own row. Replaces the whole list with `list` sorted stably into that order.
+    void replaceSorted(QList<Conversation> list);
+    // Moves the row `changedRow` to its place in that order: after every row with a later time,
+    // and among rows of the same time, after those that stood before it.
+    void resort(int changedRow);
+    // One conversation of an incremental sync: a new one is added in its place; a known one is
+    // replaced, except that a live message shown since the service answered is newer than the
+    // answer, so the shown last message and unread count stay.
+    void applyChanged(Conversation c);
+
 signals:
     void countChanged();
     // totalUnread or botOffCount changed; sent after the rows have been told.
@@ -69,12 +87,12 @@ private:
     void recount();
     // Replaces a row and tells views, leaving the totals signal to the caller.
     void changeRow(int row, const Conversation &conversation);
-    void finish(int oldCount, int oldUnread, int oldBotOff);
+    void finish(int oldCount, qint64 oldUnread, int oldBotOff);
 
     QList<Conversation> m_list;
     // recency() of each row, in step with m_list.
     QList<qint64> m_keys;
-    int m_totalUnread = 0;
+    qint64 m_totalUnread = 0;
     int m_botOff = 0;
 };
 

@@ -10,8 +10,11 @@
 
 #include <QFile>
 #include <QJsonDocument>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 using namespace palvio;
 using namespace palvio::test;
@@ -41,6 +44,96 @@ public:
     int clears = 0;
     // The business left at each switch ("" for none chosen).
     QStringList left;
+};
+
+// An HTTP server on loopback, for what the stand-in service does not send: a reply body of a
+// given size, with its length declared or chunked without one. Every connection gets the same
+// answer; it counts the body bytes the client actually took before it hung up or the body ended.
+class BodyServer {
+public:
+    BodyServer(qint64 bodySize, bool chunked)
+        : m_bodySize(bodySize)
+        , m_chunked(chunked) {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                serve(socket);
+        });
+    }
+    QString baseUrl() const {
+        return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort());
+    }
+    qint64 taken() const { return m_taken; }
+    bool hungUp() const { return m_hungUp; }
+
+private:
+    // The body is one JSON object of exactly m_bodySize bytes: {"a":"xxx...x"}.
+    QByteArray piece(qint64 from, qint64 length) const {
+        QByteArray bytes(length, 'x');
+        const QByteArray head = "{\"a\":\"", tail = "\"}";
+        for (qint64 i = from; i < from + length; ++i) {
+            if (i < head.size())
+                bytes[i - from] = head[i];
+            else if (i >= m_bodySize - tail.size())
+                bytes[i - from] = tail[i - (m_bodySize - tail.size())];
+        }
+        return bytes;
+    }
+
+    void serve(QTcpSocket *socket) {
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+            m_hungUp = true;
+            socket->deleteLater();
+        });
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+            m_request += socket->readAll();
+            if (m_started || !m_request.contains("\r\n\r\n"))
+                return;
+            m_started = true;
+            QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+            head += m_chunked ? QByteArray("Transfer-Encoding: chunked\r\n")
+                              : "Content-Length: " + QByteArray::number(m_bodySize) + "\r\n";
+            socket->write(head + "\r\n");
+            m_headBytes = head.size() + 2;
+            pump(socket);
+        });
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket](qint64 n) {
+            m_written += n;
+            m_taken = std::max<qint64>(0, std::min(m_written - m_headBytes - m_framing, m_sent));
+            pump(socket);
+        });
+    }
+
+    // Keeps about a mebibyte queued on the socket, so what was sent is close to what was taken.
+    void pump(QTcpSocket *socket) {
+        constexpr qint64 kPiece = 256 * 1024;
+        while (socket->bytesToWrite() < 4 * kPiece && m_sent < m_bodySize) {
+            const qint64 length = std::min(kPiece, m_bodySize - m_sent);
+            const QByteArray bytes = piece(m_sent, length);
+            if (m_chunked) {
+                const QByteArray size = QByteArray::number(length, 16) + "\r\n";
+                socket->write(size + bytes + "\r\n");
+                m_framing += size.size() + 2;
+            } else {
+                socket->write(bytes);
+            }
+            m_sent += length;
+            if (m_chunked && m_sent == m_bodySize)
+                socket->write("0\r\n\r\n");
+        }
+    }
+
+    QTcpServer m_server;
+    qint64 m_bodySize;
+    bool m_chunked;
+    QByteArray m_request;
+    bool m_started = false;
+    qint64 m_headBytes = 0;
+    qint64 m_framing = 0;
+    qint64 m_sent = 0;
+    qint64 m_written = 0;
+    qint64 m_taken = 0;
+    bool m_hungUp = false;
 };
 
 } // namespace
@@ -536,6 +629,43 @@ private slots:
         QCOMPARE(store->left, QStringList({"", "oman-tours"}));
         QCOMPARE(store->clears, 0);
         QCOMPARE(*m_prefs.value(keys::workspace), QString("desert-trails"));
+    }
+
+    // A reply body past the limit ends the request as a transport failure, whether its length
+    // is declared (refused as soon as the headers are in) or it streams without one (refused
+    // once that many bytes have come); either way the client stops reading long before the
+    // body ends. A body of exactly the limit is still read.
+    void oversizeReplies_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<bool>("refused");
+        constexpr qint64 limit = ApiClient::maxReplyBytes;
+        QTest::newRow("declared, at the limit") << limit << false << false;
+        QTest::newRow("declared, past the limit") << 8 * limit << false << true;
+        QTest::newRow("chunked, at the limit") << limit << true << false;
+        QTest::newRow("chunked, past the limit") << 8 * limit << true << true;
+    }
+    void oversizeReplies() {
+        QFETCH(qint64, size);
+        QFETCH(bool, chunked);
+        QFETCH(bool, refused);
+        BodyServer server(size, chunked);
+        ApiClient client(server.baseUrl(), m_prefs, m_secrets);
+        const Settled<QJsonObject> got = settle(client.get("/api/conversations"));
+        if (!refused) {
+            QCOMPARE(got.ending.kind, Ending::ok);
+            QCOMPARE(got.value->value("a").toString().size(), size - 8);
+            return;
+        }
+        QCOMPARE(got.ending.kind, Ending::transport);
+        QCOMPARE(got.ending.text, "GET /api/conversations: the reply is larger than 32 MiB and was "
+                                  "not read");
+        QVERIFY(QTest::qWaitFor([&] { return server.hungUp(); }, 10000));
+        // The socket buffers on both sides hold a few mebibytes past what the client read.
+        QVERIFY2(server.taken() < ApiClient::maxReplyBytes + (16 << 20),
+                 qPrintable(QString::number(server.taken())));
+        if (!chunked)
+            QVERIFY2(server.taken() < 16 << 20, qPrintable(QString::number(server.taken())));
     }
 
     void refusedAddressSendsNothing() {
