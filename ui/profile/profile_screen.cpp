@@ -219,7 +219,24 @@ QCoro::Task<> ProfileScreen::runSwitch(QString slug) {
     if (!self)
         co_return;
     m_switching = false;
+    // The session read the staff member again for the new business: their role there. The
+    // alert switches are the business's too.
+    if (m_api && m_api->staff())
+        m_staff = *m_api->staff();
+    emit changed();
     showNotice(QStringLiteral("Now looking at ") + name);
+    const QPointer<ApiClient> api = m_api;
+    if (!api)
+        co_return;
+    try {
+        QList<NotificationType> types = co_await ProfileApi::notificationTypes(api);
+        if (!self)
+            co_return;
+        m_alerts.setTypes(std::move(types));
+        emit listsChanged();
+    } catch (const std::exception &e) {
+        qCInfo(lcProfile) << "[Profile] the alerts of the new business did not load:" << e.what();
+    }
 }
 
 void ProfileScreen::revoke(const QString &id) {
