@@ -129,17 +129,21 @@ class LauncherProfileTest : public QObject {
     }
     // Tab until the keyboard is on `control` ("role: name"; a prefix when `prefix`), at most
     // `limit` times. False when it never got there.
-    bool tabTo(const QString &control, bool prefix = false, int limit = 60) {
+    bool tabTo(const QString &control, bool prefix = false, int limit = 40) {
+        QStringList seen;
         for (int i = 0; i <= limit; ++i) {
             const QString now = focused();
             if (prefix ? now.startsWith(control) : now == control)
                 return true;
+            seen << now;
             if (i < limit) {
                 m_launcher.key("Tab");
                 // One Tab at a time: the next is pressed once this one has moved the focus.
-                (void)QTest::qWaitFor([&] { return focused() != now; }, 3000);
+                (void)QTest::qWaitFor([&] { return focused() != now; }, 1500);
             }
         }
+        qWarning().noquote() << "Tab never reached" << control << "; it went through:\n"
+                             << seen.join('\n');
         return false;
     }
     // The profile section, by its shortcut. Under a bare X server the window takes keys only
@@ -151,7 +155,7 @@ class LauncherProfileTest : public QObject {
                         : m_launcher.click("text", kInbox)))
             return false;
         m_launcher.key("ctrl+5");
-        return m_launcher.reader->wait("push button", "Sign out");
+        return m_launcher.reader->wait("heading", "Profile");
     }
     // The colour of one screen pixel, as another program sees the screen.
     QColor pixel(const QPoint &at) {
