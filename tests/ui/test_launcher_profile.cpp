@@ -172,14 +172,15 @@ class LauncherProfileTest : public QObject {
     // centred column), half-way down the window.
     QColor pageBackground() {
         const QRect heading = m_launcher.reader->locate("heading", "Profile", true).second;
-        const QRect window = m_launcher.reader->audit().extents;
-        if (heading.isNull() || window.isNull())
+        if (heading.isNull())
             return {};
-        return pixel(QPoint(heading.left() - 6, window.center().y()));
+        // Half-way down the screen: inside the window whichever way the page has scrolled.
+        return pixel(QPoint(heading.left() - 6, 400));
     }
     // 1 dark, 0 light, -1 when the page could not be read.
     int pageIsDark() {
         const QColor colour = pageBackground();
+        qInfo() << "page background" << colour.name();
         if (!colour.isValid())
             return -1;
         return colour.lightness() < 100 ? 1 : colour.lightness() > 200 ? 0 : -1;
@@ -413,12 +414,14 @@ private slots:
         QVERIFY(m_switched);
         QVERIFY(openProfile());
         QTRY_COMPARE_WITH_TIMEOUT(pageIsDark(), 0, 10000);
+        qInfo("step: chooseTheme('Dark'));");
         QVERIFY(chooseTheme("Dark"));
         QTRY_COMPARE_WITH_TIMEOUT(pageIsDark(), 1, 10000);
         m_launcher.screenshot("launcher-profile-dark");
         QSettings stored(m_launcher.home(".config/Palvio/palvio.ini"), QSettings::IniFormat);
         QCOMPARE(stored.value("palvio_theme_mode").toString(), QString("dark"));
 
+        qInfo("step: m_launcher.kill());");
         QVERIFY(m_launcher.kill());
         const QString failure = m_launcher.start(m_service.baseUrl());
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -428,10 +431,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(pageIsDark(), 1, 10000);
         QVERIFY(m_launcher.reader->wait("push button", "Oman Tours, owner"));
 
+        qInfo("step: chooseTheme('Light'));");
         QVERIFY(chooseTheme("Light"));
         QTRY_COMPARE_WITH_TIMEOUT(pageIsDark(), 0, 10000);
 
         // The portal says light; then the desktop turns dark and back.
+        qInfo("step: chooseTheme('Automatic'));");
         QVERIFY(chooseTheme("Automatic"));
         QTest::qWait(300); // nothing is expected to change: give a wrong repaint its chance
         QCOMPARE(pageIsDark(), 0);
