@@ -1,8 +1,10 @@
 #include "core/session/session.h"
 
 #include "core/api/api_client.h"
+#include "core/api/api_errors.h"
 #include "core/calls/call_service.h"
 #include "core/chat/chat_store.h"
+#include "core/profile/profile_api.h"
 #include "core/session/session_parts.h"
 
 #include <QLoggingCategory>
@@ -47,6 +49,18 @@ QCoro::Task<> Session::switchWorkspace(QString slug) {
     if (!api)
         co_return;
     co_await api->useWorkspace(slug);
+    if (!self || !api)
+        co_return;
+    // The staff member's role is the business's: the record is read again from the business
+    // chosen, so that what the role allows, and what the screens show of it, follows the switch.
+    // Without an answer the record of the business left stays.
+    try {
+        co_await ProfileApi::profile(api);
+    } catch (const SessionExpired &) {
+        throw;
+    } catch (const std::exception &e) {
+        qCInfo(lcSession) << "the staff record was not read again after a switch:" << e.what();
+    }
     if (!self)
         co_return;
     if (const QPointer<ChatStore> chat = m_chat)

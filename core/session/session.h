@@ -60,7 +60,8 @@ public:
 
     // Moves the session to the business `slug`: the client points every later request at it
     // (the cache of the business left is emptied; queued messages stay and still go to the
-    // business they were written in), then the conversation list is loaded again from nothing.
+    // business they were written in), reads the staff member's record again for their role
+    // there, then the conversation list is loaded again from nothing.
     // A list load of the business left that answers late is dropped. Load failures of the new
     // list are the chat engine's (it keeps showing what it has); SessionExpired is passed on.
     QCoro::Task<> switchWorkspace(QString slug);

@@ -7,11 +7,10 @@
 #include "core/session/appearance.h"
 #include "support/memory_preferences.h"
 #include "support/settle.h"
+#include "support/stand_in_portal.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusContext>
-#include <QDBusMessage>
 #include <QDBusVariant>
 #include <QSignalSpy>
 #include <QTest>
@@ -21,39 +20,7 @@ using namespace palvio::test;
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString kNamespace = QStringLiteral("org.freedesktop.appearance");
-
-// org.freedesktop.portal.Settings as far as the app uses it. Read answers a variant holding the
-// value in a variant (as portal versions before ReadOne do); an unknown setting is the portal's
-// NotFound error.
-class StandInPortal : public QObject, protected QDBusContext {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
-public:
-    QVariantMap values; // "namespace key" -> value
-
-public slots:
-    QDBusVariant Read(const QString &ns, const QString &key) {
-        const QString name = ns + ' ' + key;
-        if (!values.contains(name)) {
-            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
-                           QStringLiteral("Requested setting not found"));
-            return {};
-        }
-        return QDBusVariant(QVariant::fromValue(QDBusVariant(values.value(name))));
-    }
-
-signals:
-    void SettingChanged(const QString &ns, const QString &key, const QDBusVariant &value);
-
-public:
-    void change(uint scheme) {
-        values.insert(kNamespace + " color-scheme", scheme);
-        emit SettingChanged(kNamespace, "color-scheme", QDBusVariant(scheme));
-    }
-};
+const QString kNamespace = StandInPortal::appearance;
 
 } // namespace
 
@@ -62,29 +29,18 @@ class ColourSchemeTest : public QObject {
 
     std::unique_ptr<StandInPortal> m_portal;
 
-    // The portal on a connection of its own, as a separate process would be.
     bool startPortal() {
-        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "portal");
         m_portal = std::make_unique<StandInPortal>();
-        return bus.registerObject(kPath, m_portal.get(),
-                                  QDBusConnection::ExportAllSlots |
-                                      QDBusConnection::ExportAllSignals) &&
-               bus.registerService(kService);
+        return m_portal->start();
     }
-    void stopPortal() {
-        QDBusConnection bus(QStringLiteral("portal"));
-        bus.unregisterService(kService);
-        bus.unregisterObject(kPath);
-        QDBusConnection::disconnectFromBus("portal");
-        m_portal.reset();
-    }
+    void stopPortal() { m_portal.reset(); }
 
 private slots:
     void initTestCase() {
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected())
             QSKIP("no session bus");
-        if (bus.interface()->isServiceRegistered(kService))
+        if (bus.interface()->isServiceRegistered(StandInPortal::service))
             QSKIP("a real desktop portal runs on this bus");
     }
     void cleanup() {

@@ -275,6 +275,10 @@ private slots:
         QVERIFY(shown("profileNotice"));
         QCOMPARE(m_api->workspace(), std::optional<QString>("desert-trails"));
         QCOMPARE(screen()->currentWorkspace(), QString("desert-trails"));
+        // The owner of Oman Tours is an agent in Desert Trails, in the client as on the page.
+        QCOMPARE(m_api->staff()->role, QString("AGENT"));
+        QCOMPARE(rowText(item("rolePermissions")), QString("Role Permissions | AGENT Access"));
+        QCOMPARE(item("profileRole")->property("label").toString(), QString("agent"));
         QVERIFY(!m_chat->conversations().isEmpty());
         for (const Conversation &c : m_chat->conversations())
             QVERIFY2(c.id.startsWith("cv-2-"), qPrintable(c.id));

@@ -172,7 +172,6 @@ QCoro::Task<> ProfileScreen::reload() {
         // The business the client already talks to wins over the service's idea of current.
         const QString current = api->workspace().value_or(workspaces.current.value_or(QString()));
         m_alerts.setTypes(std::move(types));
-        m_devices.setOwnTokens(m_session ? m_session->deviceTokens() : QStringList());
         m_devices.setDevices(std::move(devices));
         m_workspaces.setWorkspaces(std::move(workspaces.all), current);
         emit listsChanged();
@@ -220,33 +219,23 @@ QCoro::Task<> ProfileScreen::runSwitch(QString slug) {
     if (!self)
         co_return;
     m_switching = false;
+    // The session read the staff member again for the new business: their role there. The
+    // alert switches are the business's too.
+    if (m_api && m_api->staff())
+        m_staff = *m_api->staff();
+    emit changed();
     showNotice(QStringLiteral("Now looking at ") + name);
-    co_await readBusinessParts();
-}
-
-QCoro::Task<> ProfileScreen::readBusinessParts() {
-    // The role and the alert switches belong to the business in use: after a switch the page
-    // would otherwise show the role and switches of the one left, and a switch pressed would
-    // set the new business's alert from a state it never had.
-    const QPointer<ProfileScreen> self(this);
     const QPointer<ApiClient> api = m_api;
     if (!api)
         co_return;
     try {
-        const Staff staff = co_await ProfileApi::profile(api);
-        if (!self || !api)
-            co_return;
-        m_staff = staff;
-        emit changed();
         QList<NotificationType> types = co_await ProfileApi::notificationTypes(api);
         if (!self)
             co_return;
         m_alerts.setTypes(std::move(types));
         emit listsChanged();
     } catch (const std::exception &e) {
-        // A switch has no failure message; the page keeps what it showed.
-        qCInfo(lcProfile) << "[Profile] the new business's role and alerts were not read:"
-                          << e.what();
+        qCInfo(lcProfile) << "[Profile] the alerts of the new business did not load:" << e.what();
     }
 }
 

@@ -139,7 +139,6 @@ public:
     // Moves the app to the business `slug` unless it is already the one in use or a switch runs.
     Q_INVOKABLE void switchTo(const QString &slug);
     QCoro::Task<> runSwitch(QString slug);
-    QCoro::Task<> readBusinessParts();
     Q_INVOKABLE void revoke(const QString &id);
     QCoro::Task<> runRevoke(QString id);
     Q_INVOKABLE void toggleAlert(const QString &key, bool enabled);
