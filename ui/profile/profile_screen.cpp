@@ -172,6 +172,7 @@ QCoro::Task<> ProfileScreen::reload() {
         // The business the client already talks to wins over the service's idea of current.
         const QString current = api->workspace().value_or(workspaces.current.value_or(QString()));
         m_alerts.setTypes(std::move(types));
+        m_devices.setOwnTokens(m_session ? m_session->deviceTokens() : QStringList());
         m_devices.setDevices(std::move(devices));
         m_workspaces.setWorkspaces(std::move(workspaces.all), current);
         emit listsChanged();
